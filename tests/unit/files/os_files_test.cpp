@@ -133,7 +133,7 @@ TEST(OpenFolder, NoFollowCreateAndLinkedTargets) {
 
   auto folder = os::OpenFolder::open(t.path() / "in");
   ASSERT_TRUE(folder.ok());
-  EXPECT_EQ(*folder->final_path(), t.path() / "in");
+  EXPECT_EQ(*folder->final_path(), (t.path() / "in").string());
 
   auto at_link = folder->create_or_truncate_no_follow("link");
   ASSERT_TRUE(at_link.ok()) << at_link.error().text();
@@ -144,12 +144,13 @@ TEST(OpenFolder, NoFollowCreateAndLinkedTargets) {
   ASSERT_TRUE(plain.ok() && plain->has_value());
   EXPECT_EQ(read_text(t.path() / "in/plain.txt"), "");
   ASSERT_TRUE((*plain)->write_all(bytes("new")).ok());
-  EXPECT_EQ(*(*plain)->final_path(), t.path() / "in/plain.txt");
+  EXPECT_EQ(*(*plain)->final_path(), (t.path() / "in/plain.txt").string());
   EXPECT_EQ(read_text(t.path() / "in/plain.txt"), "new");
 
-  auto through = folder->open_existing_for_write("link");
+  auto through = folder->open_child("link");
   ASSERT_TRUE(through.ok());
-  EXPECT_EQ(*through->final_path(), t.path() / "outside.txt");
+  EXPECT_EQ(through->kind(), os::FileKind::File);
+  EXPECT_EQ(*through->final_path(), (t.path() / "outside.txt").string());
   EXPECT_EQ(read_text(t.path() / "outside.txt"), "keep");  // opening changes nothing
 
   auto nul = folder->create_or_truncate_no_follow(std::string("a\0b", 3));
