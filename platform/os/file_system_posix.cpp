@@ -10,9 +10,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include "platform/os/error.h"
 #include "platform/os/memory.h"
@@ -235,6 +239,54 @@ base::Result<std::vector<uint8_t>> OpenItem::read_all() const {
   return data;
 }
 
+namespace {
+
+// One child of a listing: where its name starts in the names buffer, and
+// its metadata or the error of reading it.
+struct ListedChild {
+  size_t name_at = 0;
+  size_t name_size = 0;
+  FileMetadata metadata;
+  int error = 0;
+};
+
+// Listings at least this long read their entries' metadata on a few
+// threads: each entry costs one system call, and on a large folder those
+// calls are nearly all of the time.
+constexpr size_t kParallelFrom = 2048;
+constexpr unsigned kMaxThreads = 4;
+
+void stat_children(int dfd, const std::string& names, std::span<ListedChild> children) {
+  for (ListedChild& c : children) {
+    struct stat st{};
+    if (::fstatat(dfd, names.data() + c.name_at, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      c.error = errno;
+    } else {
+      c.metadata = metadata_of(st);
+    }
+  }
+}
+
+void stat_all_children(int dfd, const std::string& names, std::vector<ListedChild>& children) {
+  const unsigned threads =
+      children.size() < kParallelFrom ? 1 : std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
+  std::vector<std::thread> workers;
+  const size_t per = (children.size() + threads - 1) / threads;
+  size_t from = 0;
+  try {
+    for (unsigned t = 1; t < threads; ++t, from += per) {
+      const std::span<ListedChild> part(children.data() + from, per);
+      workers.emplace_back([dfd, &names, part] { stat_children(dfd, names, part); });
+    }
+  } catch (const std::system_error&) {
+    // No thread to be had: the rest is done here.
+  }
+  stat_children(dfd, names, std::span<ListedChild>(children.data() + from, children.size() - from));
+  for (auto& w : workers) w.join();
+}
+
+}  // namespace
+
 base::Status OpenItem::for_each_child(
     const std::function<void(std::string_view name, const FileMetadata&)>& visit) const {
   if (kind_ != FileKind::Directory) return os_error(ENOTDIR);
@@ -245,21 +297,32 @@ base::Status OpenItem::for_each_child(
   if (!dir) return last_os_error();
   fd.release();  // the DIR owns it now
   const int dfd = ::dirfd(dir.get());
-  for (;;) {
-    errno = 0;
-    const dirent* e = ::readdir(dir.get());
-    if (!e) {
-      if (errno != 0) return last_os_error();
-      break;
+  // One pass over the folder gathers the names (each ended by its NUL, in
+  // one buffer), then the metadata of each is read relative to the folder.
+  std::string names;
+  std::vector<ListedChild> children;
+  try {
+    for (;;) {
+      errno = 0;
+      const dirent* e = ::readdir(dir.get());
+      if (!e) {
+        if (errno != 0) return last_os_error();
+        break;
+      }
+      const char* name = e->d_name;
+      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+      const size_t size = std::strlen(name);
+      children.push_back(ListedChild{.name_at = names.size(), .name_size = size});
+      names.append(name, size + 1);
     }
-    const char* name = e->d_name;
-    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-    struct stat st{};
-    if (::fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno == ENOENT) continue;  // removed since readdir saw it
-      return last_os_error();
-    }
-    visit(std::string_view(name), metadata_of(st));
+    stat_all_children(dfd, names, children);
+  } catch (const std::bad_alloc&) {
+    return base::Error("out of memory");
+  }
+  for (const ListedChild& c : children) {
+    if (c.error == ENOENT) continue;  // removed since readdir saw it
+    if (c.error != 0) return os_error(c.error);
+    visit(std::string_view(names.data() + c.name_at, c.name_size), c.metadata);
   }
   return {};
 }
