@@ -77,10 +77,13 @@ TEST(UpdaterSettings, Shape) {
   ASSERT_TRUE(s["endpoints"].is_array());
   ASSERT_EQ(s["endpoints"].size(), 1u);
   const std::string endpoint = s["endpoints"][0].get<std::string>();
+  // https, any host, and exactly the path /releases/latest.json (a longer
+  // path that merely ends with it is wrong).
   EXPECT_EQ(endpoint.rfind("https://", 0), 0u) << endpoint;
-  const std::string suffix = "/releases/latest.json";
-  ASSERT_GE(endpoint.size(), suffix.size());
-  EXPECT_EQ(endpoint.substr(endpoint.size() - suffix.size()), suffix);
+  const size_t path_start = endpoint.find('/', std::string("https://").size());
+  ASSERT_NE(path_start, std::string::npos) << endpoint;
+  EXPECT_GT(path_start, std::string("https://").size()) << endpoint;
+  EXPECT_EQ(endpoint.substr(path_start), "/releases/latest.json");
   // No placeholders the update facility would replace.
   EXPECT_EQ(endpoint.find('{'), std::string::npos) << endpoint;
 
