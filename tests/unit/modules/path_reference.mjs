@@ -12,11 +12,11 @@ import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 
 const cli = process.argv[2];
-const words = (max) => {
+const words = (max, alphabet = ['a', '.', '/']) => {
   const out = [''];
   let layer = [''];
   for (let n = 1; n <= max; n++) {
-    layer = layer.flatMap((w) => ['a', '.', '/'].map((c) => w + c));
+    layer = layer.flatMap((w) => alphabet.map((c) => w + c));
     out.push(...layer);
   }
   return out;
@@ -34,15 +34,7 @@ for (const a of short)
   }
 cases.push({ op: 'join', args: [] }, { op: 'resolve', args: ['/w/x'] });
 
-const winWords = (max) => {
-  const out = [''];
-  let layer = [''];
-  for (let n = 1; n <= max; n++) {
-    layer = layer.flatMap((w) => ['a', '.', '\\'].map((c) => w + c));
-    out.push(...layer);
-  }
-  return out;
-};
+const winWords = (max) => words(max, ['a', '.', '\\']);
 const skipped = (op, p) => p.startsWith('\\\\.\\') || (op === 'basename' && /^\\\\srv\\share\\+$/.test(p));
 for (const root of ['', 'C:\\', '\\\\srv\\share\\', 'c:/'])
   for (const w of winWords(4))
