@@ -101,11 +101,14 @@ void deliver_call(const AppHandle& app, const CallSource& source, std::string co
   const bool is_module = command.find('|') != std::string::npos;
   CommandCall call(command, std::move(args_json), app, std::make_unique<BridgeResponder>(once, command));
   bool taken = false;
-  if (is_module) {
-    taken = dispatch_module_command(std::move(call), source);
-  } else if (const auto& handler = app.state().command_handler) {
-    taken = handler(std::move(call));
-  }
+  // An exception out of a command answers its call and stops here.
+  run_command_guarded(std::move(call), [&](CommandCall guarded) {
+    if (is_module) {
+      taken = dispatch_module_command(std::move(guarded), source);
+    } else if (const auto& handler = app.state().command_handler) {
+      taken = handler(std::move(guarded));
+    }
+  });
   if (!taken) once->reply(false, not_found);
 }
 
