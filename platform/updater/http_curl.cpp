@@ -6,7 +6,6 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/framework/version.h"
 
 namespace updater {
 namespace {
@@ -92,8 +91,6 @@ std::optional<std::string> HttpHead::header(std::string_view name) const {
     if (iequals(k, name)) return v;
   return std::nullopt;
 }
-
-std::string updater_user_agent() { return std::string("velko-updater/") + fw::kFrameworkVersion; }
 
 base::Status http_get(const std::string& url, const HttpHeaders& headers, const HttpHandlers& handlers) {
   global_init();

@@ -105,6 +105,12 @@ base::Result<UpdaterSettings> parse_updater_settings(std::string_view text) {
   return s;
 }
 
+// The framework's version (platform/framework/version.h, which this layer
+// does not include); the update tests compare the user agent with it.
+constexpr const char* kFrameworkVersionForAgent = "1.0.0";
+
+std::string updater_user_agent() { return std::string("velko-updater/") + kFrameworkVersionForAgent; }
+
 base::Result<Updater> build_updater(UpdaterConfig config) {
   if (config.settings.endpoints.empty()) return base::Error("no update endpoint is configured");
   if (config.settings.targets.empty()) config.settings.targets.push_back(current_target());

@@ -6,5 +6,4 @@ pkg_check_modules(VELKO_CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(VELKO_SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(VELKO_ZLIB REQUIRED IMPORTED_TARGET zlib)
 target_link_libraries(velko_updater
-  PUBLIC velko_framework_core
   PRIVATE PkgConfig::VELKO_CURL PkgConfig::VELKO_SODIUM PkgConfig::VELKO_ZLIB nlohmann_json::nlohmann_json)
