@@ -12,4 +12,5 @@ add_library(velko_startup STATIC
   ${velko_main_dir}/local_service.cpp
   ${velko_main_dir}/early_service.cpp
   ${velko_main_dir}/early_data_root_win.cpp)
+velko_public_headers(velko_startup src/main)
 target_link_libraries(velko_startup PUBLIC velko_os velko_base)
