@@ -8,12 +8,14 @@
 #endif
 
 #include "config/embedded_files.h"
-#include "platform/framework/png_image.h"
+#include "platform/framework/image_decode.h"
 
 namespace config {
 
 std::optional<fw::RgbaImage> load_default_window_icon() {
-  return fw::decode_png_rgba({embedded::DEFAULT_ICON_PNG, embedded::DEFAULT_ICON_PNG_SIZE});
+  auto icon = fw::decode_image({embedded::DEFAULT_ICON_PNG, embedded::DEFAULT_ICON_PNG_SIZE});
+  if (!icon) return std::nullopt;
+  return std::move(*icon);
 }
 
 }  // namespace config
