@@ -43,4 +43,11 @@ bool PackageBuffer::reserve(size_t capacity) {
   return true;
 }
 
+bool PackageBuffer::append(std::string_view bytes) {
+  if (!fits(bytes.size()) && !reserve(std::max(capacity_ * 2, size_ + bytes.size()))) return false;
+  if (!bytes.empty()) std::memcpy(data_ + size_, bytes.data(), bytes.size());
+  size_ += bytes.size();
+  return true;
+}
+
 }  // namespace updater

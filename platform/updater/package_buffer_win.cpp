@@ -1,5 +1,5 @@
-// The package buffer of the Windows build: committed pages of its own,
-// grown by moving into a larger block (Windows has no remapping in place).
+// PackageBuffer on Windows: committed pages of its own (VirtualAlloc); growth
+// moves the bytes into a larger allocation.
 #include "platform/updater/package_buffer.h"
 
 #ifndef _WIN32
@@ -8,19 +8,19 @@
 
 #include <windows.h>
 
-#include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
 namespace updater {
 namespace {
 
-constexpr size_t kGranule = size_t{64} << 10;  // the allocation granularity of Windows
+constexpr size_t kGranule = size_t{64} << 10;  // the allocation granularity
 
 size_t round_up(size_t n) { return (n + kGranule - 1) / kGranule * kGranule; }
 
-void release(char* data) {
-  if (data) VirtualFree(data, 0, MEM_RELEASE);
+void release(char* p) {
+  if (p) VirtualFree(p, 0, MEM_RELEASE);
 }
 
 }  // namespace
@@ -46,12 +46,20 @@ bool PackageBuffer::reserve(size_t capacity) {
   if (capacity <= capacity_) return true;
   if (capacity > SIZE_MAX - kGranule) return false;
   capacity = round_up(capacity);
-  auto* grown = static_cast<char*>(VirtualAlloc(nullptr, capacity, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-  if (!grown) return false;
-  if (size_) std::memcpy(grown, data_, size_);
+  auto* p = static_cast<char*>(VirtualAlloc(nullptr, capacity, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+  if (!p) return false;
+  if (size_) std::memcpy(p, data_, size_);
   release(data_);
-  data_ = grown;
+  data_ = p;
   capacity_ = capacity;
+  return true;
+}
+
+bool PackageBuffer::append(std::string_view bytes) {
+  if (bytes.size() > SIZE_MAX - size_) return false;
+  if (!fits(bytes.size()) && !reserve(std::max(capacity_ * 2, size_ + bytes.size()))) return false;
+  if (!bytes.empty()) std::memcpy(data_ + size_, bytes.data(), bytes.size());
+  size_ += bytes.size();
   return true;
 }
 

@@ -78,7 +78,13 @@ base::Result<std::optional<AvailableUpdate>> check_endpoint(const Updater& updat
 
 }  // namespace
 
-std::string current_target() { return "linux-" + current_arch(); }
+std::string current_target() {
+#ifdef _WIN32
+  return "windows-" + current_arch();
+#else
+  return "linux-" + current_arch();
+#endif
+}
 
 base::Result<UpdaterSettings> parse_updater_settings(std::string_view text) {
   nlohmann::json doc = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
@@ -104,12 +110,6 @@ base::Result<UpdaterSettings> parse_updater_settings(std::string_view text) {
   }
   return s;
 }
-
-// The framework's version (platform/framework/version.h, which this layer
-// does not include); the update tests compare the user agent with it.
-constexpr const char* kFrameworkVersionForAgent = "1.0.0";
-
-std::string updater_user_agent() { return std::string("velko-updater/") + kFrameworkVersionForAgent; }
 
 base::Result<Updater> build_updater(UpdaterConfig config) {
   if (config.settings.endpoints.empty()) return base::Error("no update endpoint is configured");

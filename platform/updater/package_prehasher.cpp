@@ -1,11 +1,7 @@
-// The portable half of package_buffer.h: appending, and hashing a package
-// while it arrives. No OS calls here: the buffer's memory is
-// package_buffer_posix.cpp's / package_buffer_win.cpp's.
-#include <algorithm>
-#include <cstring>
-#include <system_error>
-
+// BackgroundPrehasher: the same on every system (package_buffer.h).
 #include "platform/updater/package_buffer.h"
+
+#include <system_error>
 
 namespace updater {
 namespace {
@@ -13,13 +9,6 @@ namespace {
 constexpr size_t kHashStep = size_t{1} << 20;  // hash in steps of 1 MiB
 
 }  // namespace
-
-bool PackageBuffer::append(std::string_view bytes) {
-  if (!fits(bytes.size()) && !reserve(std::max(capacity_ * 2, size_ + bytes.size()))) return false;
-  if (!bytes.empty()) std::memcpy(data_ + size_, bytes.data(), bytes.size());
-  size_ += bytes.size();
-  return true;
-}
 
 BackgroundPrehasher::BackgroundPrehasher(PackageBuffer& buffer) : buffer_(buffer) {
   try {
