@@ -3,7 +3,8 @@
 # headless backend's scripted page (velko_framework_win). The headless
 # backend itself (velko_framework_headless) serves the Windows tests, as on
 # Linux.
-target_link_libraries(velko_framework_core PRIVATE velko_mingw_brotlidec PUBLIC Threads::Threads)
+# WIC for the image decoder (image_decode_win.cpp).
+target_link_libraries(velko_framework_core PRIVATE velko_mingw_brotlidec windowscodecs ole32 uuid PUBLIC Threads::Threads)
 set(headless ${CMAKE_SOURCE_DIR}/platform/framework/headless)
 
 file(GLOB VELKO_FW_HEADLESS CONFIGURE_DEPENDS ${headless}/*.cpp)
