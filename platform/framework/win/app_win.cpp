@@ -18,7 +18,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -26,6 +25,7 @@
 #include <vector>
 
 #include "platform/base/utf.h"
+#include "platform/os/environment.h"
 #include "platform/framework/headless/headless_backend.h"
 #include "platform/framework/modules/registration.h"
 #include "platform/framework/shared/app_state.h"
@@ -90,7 +90,7 @@ HICON icon_from_rgba(const RgbaImage& image) {
 class Win32Backend final : public Backend {
  public:
   Win32Backend() : thread_(GetCurrentThreadId()) {
-    if (const char* log = std::getenv("VELKO_SCRIPTED_PAGE_LOG"); log && *log) log_path_ = wide(log);
+    if (auto log = os::env_var("VELKO_SCRIPTED_PAGE_LOG"); log && !log->empty()) log_path_ = wide(*log);
   }
   ~Win32Backend() override {
     if (icon_) DestroyIcon(icon_);
@@ -195,11 +195,17 @@ void Win32Backend::create_window(const WindowSettings& settings, AppState& state
                           outer.cy, nullptr, nullptr, GetModuleHandleW(nullptr), this);
   if (!hwnd_) base::panic("failed to create the window " + settings.label);
   if (state.context.default_window_icon) {
-    icon_ = icon_from_rgba(*state.context.default_window_icon);
+    const RgbaImage& image = *state.context.default_window_icon;
+    icon_ = icon_from_rgba(image);
     if (icon_) {
       SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
       SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
+      log("icon " + std::to_string(image.width) + "x" + std::to_string(image.height));
+    } else {
+      log("icon refused by the system");
     }
+  } else {
+    log("icon none");
   }
   state.add_window(settings.label);
   if (settings.visible) ShowWindow(hwnd_, settings.maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
