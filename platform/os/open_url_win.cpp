@@ -105,8 +105,7 @@ base::Status start_url_handler(std::string_view url, const std::vector<std::file
                       &startup, &started))
     return last_os_error();
   // Neither waited for nor looked at again.
-  UniqueHandle thread(started.hThread);
-  UniqueHandle process(started.hProcess);
+  UniqueHandle thread(started.hThread), process(started.hProcess);
   return {};
 }
 

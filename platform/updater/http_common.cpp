@@ -1,5 +1,5 @@
-// The parts of the update HTTP that both clients (http_posix.cpp,
-// http_win.cpp) share.
+// The parts of the update HTTP that both clients (http_posix.cpp: libcurl,
+// http_win.cpp: WinHTTP) share.
 #include "platform/updater/http.h"
 
 namespace updater {
