@@ -103,7 +103,7 @@ fw::Answer read_file_answer(const fw::CommandCall& call) {
     return fw::Answer::error(std::string(kFileNotFound));
   auto bytes = os::read_whole_file(*file);
   if (!bytes) return fw::Answer::error(bytes.error().text());
-  return fw::Answer::json(byte_array_json(*bytes));
+  return fw::Answer::bytes(std::move(*bytes));
 }
 
 }  // namespace

@@ -87,6 +87,9 @@ class GtkBackend final : public Backend {
 // gtk_web_context.cpp: the web context with the app's own data folders, the
 // app scheme and (test builds) automation.
 WebKitWebContext* create_web_context(const AppHandle& app);
+// Whether the extension folder and everything in and above it can be
+// changed only by its owner (root too, above it); else the reason.
+base::Status check_extension_folder(const std::filesystem::path& folder);
 void register_app_scheme(WebKitWebContext* context, GtkBackend* backend);
 
 // gtk_window.cpp: the window `settings` describes, with its webview, shown.
@@ -98,7 +101,9 @@ WebKitWebView* create_web_view(NativeWindow& window, bool controlled_by_automati
 // development URL).
 std::string start_url(const AppState& state, const WindowSettings& settings);
 
-// gtk_bridge.cpp: the bridge script and its message handler.
+// gtk_bridge.cpp: the bridge script and its message handler; the bridge
+// extension's calls to `view`.
 void install_bridge(NativeWindow& window);
+void install_view_bridge(NativeWindow& window, WebKitWebView* view);
 
 }  // namespace fw::gtk

@@ -19,15 +19,16 @@ namespace {
 class ReplyOnce {
  public:
   explicit ReplyOnce(ReplySink sink) : sink_(std::move(sink)) {}
-  void reply(bool ok, std::string text) {
+  void reply(Reply answer) {
     ReplySink sink;
     {
       std::lock_guard lock(mutex_);
       if (!sink_) return;
       sink.swap(sink_);
     }
-    sink(ok, std::move(text));
+    sink(std::move(answer));
   }
+  void reply(bool ok, std::string text) { reply(ok ? Reply::json(std::move(text)) : Reply::error(std::move(text))); }
 
  private:
   std::mutex mutex_;
@@ -40,6 +41,9 @@ class BridgeResponder : public Responder {
       : once_(std::move(once)), command_(std::move(command)) {}
   ~BridgeResponder() override { once_->reply(false, "Command " + command_ + " not found"); }
   void settle(bool ok, std::string json_or_error) override { once_->reply(ok, std::move(json_or_error)); }
+  void settle_bytes(std::vector<uint8_t> bytes) override {
+    once_->reply(Reply{Reply::Kind::Bytes, std::string(), std::move(bytes)});
+  }
 
  private:
   std::shared_ptr<ReplyOnce> once_;
@@ -108,6 +112,8 @@ void deliver_call(const AppHandle& app, const CallSource& source, std::string co
   }
   if (!taken) once->reply(false, not_found);
 }
+
+std::string Reply::json_text() const { return kind == Kind::Bytes ? byte_array_json_text(bytes) : text; }
 
 std::string reply_text(bool ok, std::string_view text) {
   std::string out = ok ? "ok\n" : "err\n";
