@@ -5,7 +5,10 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <deque>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <thread>
@@ -51,6 +54,7 @@ class GtkBackend final : public Backend {
 
   bool on_loop_thread() const override { return std::this_thread::get_id() == main_thread_; }
   bool post(std::function<void()> task) override;
+  bool post_unhurried(std::function<void()> task) override;
   void navigate(const std::string& window_label, const std::string& url) override;
   void evaluate(const std::string& window_label, const std::string& script) override;
   void emit_to_pages(const std::string& name, const std::string& payload_json) override;
@@ -82,6 +86,13 @@ class GtkBackend final : public Backend {
   RunCallback callback_;
   std::map<std::string, std::unique_ptr<NativeWindow>> windows_;
   bool exit_requested_ = false;
+  // Tasks posted from any thread, and the source that runs them.
+  bool enqueue(std::function<void()> task, bool unhurried);
+  void run_posted();
+  std::mutex posted_mutex_;
+  std::deque<std::function<void()>> posted_;
+  GSource* drain_ = nullptr;  // owned reference while pending
+  bool drain_is_timeout_ = false;
 };
 
 // web_context_gtk.cpp: the web context with the app's own data folders, the

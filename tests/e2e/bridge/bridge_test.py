@@ -152,7 +152,8 @@ def main():
     threading.Thread(target=server.serve_forever, daemon=True).start()
     work = tempfile.mkdtemp(prefix="velko-bridge-e2e-")
     try:
-        with XSession(window_manager=False) as x:
+        # openbox keeps a client connected, so Xvfb does not reset between runs.
+        with XSession(window_manager=True) as x:
             for kind in ("built", "group-writable folder", "link in the folder", "writable folder above"):
                 run(kind, x, server, work)
     finally:
