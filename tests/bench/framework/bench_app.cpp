@@ -71,6 +71,14 @@ bool handle(fw::CommandCall call) {
     fw::respond_to_page(std::move(call), fw::Answer::string(big_text()));
   } else if (name == "read_file" || name == "list_folder") {
     return shell::dispatch_command(std::move(call));
+  } else if (name == "stash") {  // keeps a JSON text to answer with later
+    static std::string* kept = nullptr;
+    auto args = nlohmann::json::parse(call.args_json(), nullptr, false);
+    if (args.is_object() && args["text"].is_string()) {
+      delete kept;
+      kept = new std::string(args["text"].get<std::string>());
+    }
+    fw::respond_to_page(std::move(call), fw::Answer::json(kept ? *kept : "null"));
   } else if (name == "files_folder") {
     const char* folder = std::getenv("VELKO_BENCH_FILES");
     fw::respond_to_page(std::move(call), fw::Answer::string(folder ? folder : ""));
