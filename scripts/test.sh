@@ -14,9 +14,8 @@ if [[ -f cmake/mingw-w64.cmake ]] && command -v x86_64-w64-mingw32-g++-posix >/d
 fi
 ctest --test-dir build/default --output-on-failure -j 4 --timeout 600
 if [[ -f build/windows/CTestTestfile.cmake ]]; then
-  # The tests that drive dialogs on Xvfb run last; in a full run of the tier
-  # in one go the service launch test has been seen to hang.
-  gui='wine\.folder_picker|wine\.files\.dialog_'
-  ctest --test-dir build/windows -L wine -E "$gui" --output-on-failure --timeout 300
-  ctest --test-dir build/windows -L wine -R "$gui" --output-on-failure --timeout 300
+  # The Windows build (velko_desktop.exe with its resources, the libraries
+  # and the Wine test programs) is made above; the wine tier runs it. Each
+  # test has its own time limit, and its waits on children have limits too.
+  ctest --test-dir build/windows -L wine --output-on-failure --timeout 300
 fi

@@ -4,7 +4,10 @@
 // tight loop for a byte array of plain decimals. It accepts only what the
 // full JSON reader (command_args.cpp) accepts with the same value, and
 // answers nothing for every other text, so that reader still owns each
-// refusal. Like that reader it stops once the member is read.
+// refusal. Like that reader it keeps the last member with the key: after
+// the member it reads on to the end of the top-level object, and a later
+// member with the key replaces the value; what follows the object is not
+// read.
 //
 // Every read relies on the NUL that ends a std::string: each step looks at
 // one byte and stops at any byte it does not expect, so the scan never
@@ -12,6 +15,9 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/framework/command_args_internal.h"
 
@@ -93,9 +99,13 @@ class Scanner {
  public:
   explicit Scanner(const std::string& text) : p_(text.data()), end_(text.data() + text.size()) {}
 
-  bool find_member(std::string_view key);
+  bool open_object();
   bool read_string(std::string& out);
   bool read_bytes(std::vector<uint8_t>& out);
+  // Whether the last member named `key` was read by `read` (each one's
+  // value under p_); false also for text that is not JSON.
+  template <typename Read>
+  bool members(std::string_view key, Read read);
 
  private:
   bool plain_blocks(std::vector<uint8_t>& out);
@@ -283,22 +293,36 @@ bool Scanner::value() {
   }
 }
 
-// Leaves p_ at the value of the first top-level member named `key`.
-bool Scanner::find_member(std::string_view key) {
+// Leaves p_ at the first member's key of a top-level object that has one.
+bool Scanner::open_object() {
   skip_space();
   if (*p_ != '{') return false;
   ++p_;
   skip_space();
-  if (*p_ == '}') return false;
+  return *p_ != '}';
+}
+
+template <typename Read>
+bool Scanner::members(std::string_view key, Read read) {
   std::string name;
+  bool have = false;
   for (;;) {
     name.clear();
     if (!this->key(&name)) return false;
     skip_space();
-    if (name == key) return true;
-    if (!value()) return false;
+    if (name != key) {
+      if (!value()) return false;
+    } else {
+      const char* const start = p_;
+      have = read();
+      if (!have) {
+        p_ = start;
+        if (!value()) return false;
+      }
+    }
     skip_space();
-    if (*p_ != ',') return false;  // the end of the object: the member is missing
+    if (*p_ == '}') return have;
+    if (*p_ != ',') return false;
     ++p_;
   }
 }
@@ -313,6 +337,35 @@ uint64_t load8(const char* p) {
   return w;
 }
 
+// The value of `len` (1 to 3) digits at `p` (eight readable bytes).
+unsigned digits_value(const char* p, size_t len) {
+  const uint64_t d = ((load8(p) & 0x0F0F0F0Fu) << (8 * (3 - len))) & 0x00FFFFFFu;
+  return static_cast<unsigned>((d & 0xFF) * 100 + ((d >> 8) & 0xFF) * 10 + (d >> 16));
+}
+
+// The masks of a 64-byte block at `p`: bit k of `commas` (and of `zeros`,
+// if asked) for byte k; false if any byte is neither a digit nor a comma.
+// Every x86-64 processor has SSE2, 16 bytes per compare; elsewhere eight
+// bytes per word.
+#if defined(__SSE2__)
+inline bool classify_block(const char* p, uint64_t& commas, uint64_t* zeros) {
+  const __m128i comma = _mm_set1_epi8(','), zero = _mm_set1_epi8('0'), nine = _mm_set1_epi8(9);
+  uint64_t comma_bits = 0, plain_bits = 0, zero_bits = 0;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    const __m128i is_comma = _mm_cmpeq_epi8(v, comma);
+    const __m128i digit = _mm_sub_epi8(v, zero);  // 0..9 for a digit
+    const __m128i is_digit = _mm_cmpeq_epi8(_mm_min_epu8(digit, nine), digit);
+    const auto bits = [](__m128i m) { return static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(m))); };
+    comma_bits |= bits(is_comma) << (16 * k);
+    plain_bits |= bits(_mm_or_si128(is_comma, is_digit)) << (16 * k);
+    if (zeros) zero_bits |= bits(_mm_cmpeq_epi8(v, zero)) << (16 * k);
+  }
+  commas = comma_bits;
+  if (zeros) *zeros = zero_bits;
+  return plain_bits == ~uint64_t{0};
+}
+#else
 constexpr uint64_t kOnes = 0x0101010101010101u;
 constexpr uint64_t kHigh = 0x8080808080808080u;
 
@@ -329,14 +382,6 @@ uint64_t digit_bytes(uint64_t w) {
 // One bit per byte from the high bits: bit k for byte k.
 uint64_t pack_high_bits(uint64_t m) { return ((m >> 7) * 0x0102040810204080u) >> 56; }
 
-// The value of `len` (1 to 3) digits at `p` (eight readable bytes).
-unsigned digits_value(const char* p, size_t len) {
-  const uint64_t d = ((load8(p) & 0x0F0F0F0Fu) << (8 * (3 - len))) & 0x00FFFFFFu;
-  return static_cast<unsigned>((d & 0xFF) * 100 + ((d >> 8) & 0xFF) * 10 + (d >> 16));
-}
-
-// The masks of a 64-byte block at `p`: bit k of `commas` (and of `zeros`,
-// if asked) for byte k; false if any byte is neither a digit nor a comma.
 inline bool classify_block(const char* p, uint64_t& commas, uint64_t* zeros) {
   uint64_t other = 0, zero_bits = 0;
   commas = 0;
@@ -350,6 +395,7 @@ inline bool classify_block(const char* p, uint64_t& commas, uint64_t* zeros) {
   if (zeros) *zeros = zero_bits;
   return other == 0;
 }
+#endif
 
 // Digits and commas only, 64 bytes at a time: the commas of a block become
 // one bit mask and each element is taken from its known length, so the
@@ -402,13 +448,16 @@ void Scanner::skip_plain_blocks() {
   resume_ = block + 64;
 }
 
-// A byte array of plain decimals. Anything else (a sign, a fraction, an
+// A byte array of plain decimals, its closing bracket included. Anything else (a sign, a fraction, an
 // exponent, a fourth digit, a leading zero) is left to the full reader.
 bool Scanner::read_bytes(std::vector<uint8_t>& out) {
   if (*p_ != '[') return false;
   ++p_;
   skip_space();
-  if (*p_ == ']') return true;
+  if (*p_ == ']') {
+    ++p_;
+    return true;
+  }
   // Each element takes at least two bytes of text with its separator.
   out.reserve(static_cast<size_t>(end_ - p_) / 2 + 1);
   if (!plain_blocks(out)) return false;
@@ -432,7 +481,10 @@ bool Scanner::read_bytes(std::vector<uint8_t>& out) {
     out.push_back(static_cast<uint8_t>(v));
     if (*p_ != ',') {
       skip_space();
-      if (*p_ == ']') return true;
+      if (*p_ == ']') {
+        ++p_;
+        return true;
+      }
       if (*p_ != ',') return false;  // also a digit after "0" or after three digits
     }
     ++p_;
@@ -445,14 +497,22 @@ bool Scanner::read_bytes(std::vector<uint8_t>& out) {
 std::optional<std::string> scan_string(const std::string& args, std::string_view key) {
   Scanner scanner(args);
   std::string out;
-  if (!scanner.find_member(key) || !scanner.read_string(out)) return std::nullopt;
+  const auto read = [&] {
+    out.clear();
+    return scanner.read_string(out);
+  };
+  if (!scanner.open_object() || !scanner.members(key, read)) return std::nullopt;
   return out;
 }
 
 std::optional<std::vector<uint8_t>> scan_bytes(const std::string& args, std::string_view key) {
   Scanner scanner(args);
   std::vector<uint8_t> out;
-  if (!scanner.find_member(key) || !scanner.read_bytes(out)) return std::nullopt;
+  const auto read = [&] {
+    out.clear();
+    return scanner.read_bytes(out);
+  };
+  if (!scanner.open_object() || !scanner.members(key, read)) return std::nullopt;
   return out;
 }
 

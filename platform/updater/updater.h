@@ -1,4 +1,5 @@
-// The update facility: builds an updater from the application's settings,
+// The update facility: builds an updater from plain settings (the shell
+// hands over its facility settings and version),
 // checks the release endpoint, downloads the package with a callback per
 // chunk, verifies its minisign signature and installs it.
 //
@@ -8,7 +9,8 @@
 //   "pubkey": Base64 of a minisign public-key file
 //   "windows": {"installMode": "passive" | "basicUi" | "quiet"}
 //   "target": optional; a platform key, or an array of fallback keys, that
-//       replaces the default key of this machine ("linux-x86_64")
+//       replaces the default key of this machine ("linux-x86_64",
+//       "windows-x86_64")
 #pragma once
 
 #include <cstdint>
@@ -20,7 +22,6 @@
 
 #include "platform/base/result.h"
 #include "platform/base/semver.h"
-#include "platform/framework/app.h"
 #include "platform/updater/http.h"
 #include "platform/updater/manifest.h"
 #include "platform/updater/minisign.h"
@@ -56,10 +57,6 @@ class Updater {
 
 // Fails with "no update endpoint is configured" when there is none.
 base::Result<Updater> build_updater(UpdaterConfig config);
-
-// From the application: the "updater" facility settings and the package
-// version of its context; the pre-exit hook runs run_pre_exit_cleanup.
-base::Result<Updater> build_updater(const fw::AppHandle& app);
 
 struct AvailableUpdate {
   std::string version;  // semantic-version text
@@ -118,7 +115,8 @@ inline const std::string& updater_error_text(const base::Error& error) { return 
 // decimal digits only, fitting 64 bits; otherwise nullopt.
 std::optional<uint64_t> parse_content_length(std::string_view value);
 
-// This machine's platform key, "linux-x86_64" or "linux-aarch64".
+// This machine's platform key: "linux-x86_64", "linux-aarch64",
+// "windows-x86_64"...
 std::string current_target();
 
 }  // namespace updater
