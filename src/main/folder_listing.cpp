@@ -157,7 +157,7 @@ fw::Answer list_folder_answer(const fw::CommandCall& call) {
 
 // The answer of read_file for the bytes read: the one place that decides
 // how file content travels to the page.
-fw::Answer file_content_answer(const std::vector<uint8_t>& bytes) { return fw::Answer::json(byte_array_json(bytes)); }
+fw::Answer file_content_answer(std::vector<uint8_t> bytes) { return fw::Answer::bytes(std::move(bytes)); }
 
 fw::Answer read_file_answer(const fw::CommandCall& call) {
   auto path = fw::command_arg_string(call, "path");
@@ -169,7 +169,7 @@ fw::Answer read_file_answer(const fw::CommandCall& call) {
   if (file->item.kind() != os::FileKind::File) return fw::Answer::error(std::string(kFileNotFound));
   auto bytes = file->item.read_all();
   if (!bytes) return fw::Answer::error(bytes.error().text());
-  return file_content_answer(*bytes);
+  return file_content_answer(std::move(*bytes));
 }
 
 }  // namespace
