@@ -79,12 +79,19 @@ std::optional<PageCallReply> TestApp::invoke(const std::string& window_label, co
   auto source = bridge::call_source(window_label, window_label, page_url);
   const bool posted = backend->post([state = impl_->state, backend, pending, source, command, args_json] {
     bridge::deliver_call(AppHandle(state), source, command, args_json, [backend, pending](bridge::Reply reply) {
-      {
-        std::lock_guard lock(pending->mutex);
-        const bool bytes = reply.kind == bridge::Reply::Kind::Bytes;
-        pending->reply = PageCallReply{reply.ok(), reply.ok() ? reply.json_text() : std::move(reply.text), bytes};
-      }
-      backend->note_change();
+      const bool bytes = reply.kind == bridge::Reply::Kind::Bytes;
+      auto settled = std::make_shared<PageCallReply>(
+          PageCallReply{reply.ok(), reply.ok() ? reply.json_text() : std::move(reply.text), bytes});
+      const auto record = [backend, pending, settled] {
+        {
+          std::lock_guard lock(pending->mutex);
+          pending->reply = *settled;
+        }
+        backend->note_change();
+      };
+      // As a real page: an answer from another thread reaches the page
+      // through the loop, after what was posted before it (events).
+      if (backend->on_loop_thread() || !backend->post(record)) record();
     });
   });
   if (!posted) return std::nullopt;
