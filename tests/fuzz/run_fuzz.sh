@@ -10,6 +10,9 @@ shift 3
 name=$(basename "$fuzzer")
 limits=(-timeout=10 -rss_limit_mb=2048)
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:symbolize=1}
+# Stack traces with names, from whichever symbolizer the machine has.
+symbolizer=$(command -v llvm-symbolizer-16 || command -v llvm-symbolizer || true)
+[[ -n $symbolizer ]] && export ASAN_SYMBOLIZER_PATH=$symbolizer UBSAN_SYMBOLIZER_PATH=$symbolizer
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 mkdir -p "$work"
 rm -rf "$work/artifacts"

@@ -91,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The standard reader as the referee, for texts it can hold without
   // deep recursion of its own.
   std::optional<nlohmann::json> doc;
-  if (nesting(args) <= 64) {
+  // (It takes a NUL byte for the end of the text: no referee there.)
+  if (nesting(args) <= 64 && args.find('\0') == std::string::npos) {
     auto parsed = nlohmann::json::parse(args, nullptr, /*allow_exceptions=*/false);
     if (parsed.is_object()) doc = std::move(parsed);
   }

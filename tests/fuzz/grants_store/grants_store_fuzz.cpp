@@ -11,7 +11,9 @@ namespace {
 
 std::vector<std::string> reference(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) return {};
-  // Every byte of the text, a NUL included, is the reader's input.
+  // JSON has no place for a NUL byte (this reader would take it for the
+  // end of the text).
+  if (text.find('\0') != std::string_view::npos) return {};
   const auto doc = nlohmann::json::parse(std::string(text), nullptr, /*allow_exceptions=*/false);
   if (!doc.is_array()) return {};
   std::vector<std::string> out;
