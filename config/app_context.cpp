@@ -36,11 +36,11 @@ fw::Url parse_url(const char* text) {
 
 ShellConfig shell_config() {
   ShellConfig config;
-  config.product_name = PRODUCT_NAME;
-  config.version = APP_VERSION;
-  config.identifier = BUNDLE_IDENTIFIER;
+  config.product_name = kProductName;
+  config.version = kAppVersion;
+  config.identifier = kBundleIdentifier;
   config.windows = {MainWindowSettings()};
-  config.dev_url = parse_url(DEV_URL);
+  config.dev_url = parse_url(kDevUrl);
   config.frontend_dist = "../splash";
   config.bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/icon.icns", "icons/icon.ico"};
   config.facility_settings = {{"updater", updater_settings()}};
@@ -68,8 +68,8 @@ fw::WindowSettings MainWindowSettings() {
 
 AppPackageInfo app_package_info() {
   AppPackageInfo package;
-  package.name = PRODUCT_NAME;
-  package.version = parse_version(APP_VERSION);
+  package.name = kProductName;
+  package.version = parse_version(kAppVersion);
   package.authors = "Tessaly";
   package.description = "Tessaly · Marrowin 桌面端";
   package.package_name = "velko-desktop";

@@ -15,16 +15,16 @@ using ShellConfig = fw::AppConfig;
 using EmbeddedAssets = fw::EmbeddedAssets;
 using AppPackageInfo = fw::PackageInfo;
 
-inline constexpr const char* PRODUCT_NAME = "Tessaly";
-inline constexpr const char* APP_VERSION = "0.62.0";
-inline constexpr const char* BUNDLE_IDENTIFIER = "com.brackenfol.velko.workbench";
-inline constexpr const char* DEV_URL = "http://127.0.0.1:8787/";
+inline constexpr const char* kProductName = "Tessaly";
+inline constexpr const char* kAppVersion = "0.62.0";
+inline constexpr const char* kBundleIdentifier = "com.brackenfol.velko.workbench";
+inline constexpr const char* kDevUrl = "http://127.0.0.1:8787/";
 
 // The settings of the window `main`; everything not set here keeps the
 // framework's default.
 fw::WindowSettings MainWindowSettings();
 
-// Name, version (parsed from APP_VERSION; a failed parse panics), authors,
+// Name, version (parsed from kAppVersion; a failed parse panics), authors,
 // description and package name.
 AppPackageInfo app_package_info();
 

@@ -22,7 +22,7 @@ ctest --test-dir build/fuzz -L fuzz --output-on-failure -j "$(( $(nproc) < 9 ? $
 if [[ -f build/windows/CTestTestfile.cmake ]]; then
   # The tests that drive dialogs on Xvfb run last; in a full run of the tier
   # in one go the service launch test has been seen to hang.
-  gui='wine_folder_picker|wine_dialogs'
+  gui='wine\.folder_picker|wine\.files\.dialog_'
   ctest --test-dir build/windows -L wine -E "$gui" --output-on-failure --timeout 300
   ctest --test-dir build/windows -L wine -R "$gui" --output-on-failure --timeout 300
 fi

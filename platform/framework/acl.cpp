@@ -30,7 +30,7 @@ base::Result<std::vector<const GrantRow*>> check_command_access(const CommandGra
                                                                 std::string_view command,
                                                                 const CallSource& source) {
   // The page-side channel reader fetches data the framework already sent it.
-  if (command == CHANNEL_FETCH_COMMAND) return std::vector<const GrantRow*>{};
+  if (command == kChannelFetchCommand) return std::vector<const GrantRow*>{};
   // Without a manifest of its own the application's bare command names are
   // not subject to grants (framework modules always are).
   if (!grants.own_commands_checked && command.find('|') == std::string_view::npos)

@@ -121,7 +121,7 @@ std::span<const std::string_view> core_default_modules() { return kCoreDefaultOr
 
 std::string framework_command_name(std::string_view module, std::string_view command) {
   std::string out(module);
-  out.push_back(MODULE_SEPARATOR);
+  out.push_back(kModuleSeparator);
   out += command;
   return out;
 }
@@ -137,7 +137,7 @@ std::vector<std::string> default_command_names(const CatalogModule& module) {
 }
 
 bool is_catalog_command(std::string_view name) {
-  const size_t bar = name.find(MODULE_SEPARATOR);
+  const size_t bar = name.find(kModuleSeparator);
   if (bar == std::string_view::npos) return false;
   const CatalogModule* m = find_catalog_module(name.substr(0, bar));
   if (!m) return false;

@@ -13,11 +13,11 @@ namespace fw {
 
 // The internal command that the page-side channel reader uses; exempt from
 // grants.
-inline constexpr std::string_view CHANNEL_FETCH_COMMAND = "__channel|fetch";
+inline constexpr std::string_view kChannelFetchCommand = "__channel|fetch";
 
 // Separates module and command in a framework command name; no bare command
 // name of an application may contain it.
-inline constexpr char MODULE_SEPARATOR = '|';
+inline constexpr char kModuleSeparator = '|';
 
 struct CatalogCommand {
   std::string_view name;  // snake_case, without the module

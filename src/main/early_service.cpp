@@ -65,7 +65,7 @@ void start_service_early_at(const std::filesystem::path& executable_folder) {
     store_early_service(EarlyAdopted{*port});
     return;
   }
-  auto started = spawn_local_service(service_folder, *app_data / std::string(BUNDLE_IDENTIFIER));
+  auto started = spawn_local_service(service_folder, *app_data / std::string(kBundleIdentifier));
   // A failed start is dropped here: the setup hook tries again and reports.
   if (!started) return;
   store_early_service(EarlySpawned{std::move(started->first), started->second});

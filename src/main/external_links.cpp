@@ -17,8 +17,8 @@ bool host_allowed(std::string_view host) {
   const std::string lower = lower_case_full(host);
   for (const char c : lower)
     if (!host_char(c)) return false;
-  const std::string dotted = "." + std::string(government_domain);
-  return lower == government_domain ||
+  const std::string dotted = "." + std::string(kGovernmentDomain);
+  return lower == kGovernmentDomain ||
          (lower.size() >= dotted.size() && lower.compare(lower.size() - dotted.size(), dotted.size(), dotted) == 0);
 }
 

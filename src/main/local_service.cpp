@@ -53,7 +53,7 @@ std::string plain_path_string(const std::filesystem::path& path) {
 base::Result<std::pair<ServiceChild, uint16_t>> spawn_local_service(
     const std::filesystem::path& service_folder, const std::filesystem::path& data_folder) {
   const auto launcher = service_folder / "launcher.mjs";
-  const auto program = service_folder / SERVICE_PROGRAM;
+  const auto program = service_folder / kServiceProgram;
 
   // A folder that cannot be made only costs the log, below. It holds the
   // folder grants and save grants, so it is the user's alone.

@@ -35,7 +35,7 @@ class ServiceChild {
 // "\\?\" (and nothing else) removed. The service gets its paths in this form.
 std::string plain_path_string(const std::filesystem::path& path);
 
-// Starts SERVICE_PROGRAM ("node.exe" on Windows, "node" elsewhere) from
+// Starts kServiceProgram ("node.exe" on Windows, "node" elsewhere) from
 // `service_folder` with its "launcher.mjs", on the first port of 18787..18886
 // that can be bound (18787 when none can), its output in
 // `data_folder`/server.log (emptied first; no log when it cannot be opened).

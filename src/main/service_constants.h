@@ -23,12 +23,12 @@ inline constexpr std::chrono::milliseconds HEALTH_READ_LIMIT{2000};
 
 // The service program's file name inside the sidecar folder.
 #ifdef _WIN32
-inline constexpr std::string_view SERVICE_PROGRAM = "node.exe";
+inline constexpr std::string_view kServiceProgram = "node.exe";
 #else
-inline constexpr std::string_view SERVICE_PROGRAM = "node";
+inline constexpr std::string_view kServiceProgram = "node";
 #endif
 
 // Names the per-user data folder inside the roaming application-data folder.
-inline constexpr std::string_view BUNDLE_IDENTIFIER = "com.brackenfol.velko.workbench";
+inline constexpr std::string_view kBundleIdentifier = "com.brackenfol.velko.workbench";
 
 }  // namespace shell

@@ -17,7 +17,7 @@
 namespace shell {
 namespace {
 
-constexpr const char* MAIN_WINDOW = "main";
+constexpr const char* kMainWindow = "main";
 
 std::atomic<std::chrono::milliseconds::rep> g_wait_limit_ms{
     std::chrono::duration_cast<std::chrono::milliseconds>(SERVICE_WAIT_LIMIT).count()};
@@ -46,7 +46,7 @@ void watch_until_healthy(const fw::AppHandle& app, uint16_t port, const std::str
       return;
     }
     if (probe_local_service(port)) {
-      if (auto window = fw::find_window(app, MAIN_WINDOW)) {
+      if (auto window = fw::find_window(app, kMainWindow)) {
         if (auto url = fw::Url::parse(service_root_url(port))) {
           (void)fw::navigate(*window, *url);
           return;
@@ -96,7 +96,7 @@ void set_watch_timing_for_testing(WatchTiming timing) {
 }
 
 void report_service_failure(const fw::AppHandle& app, std::string_view message) {
-  auto window = fw::find_window(app, MAIN_WINDOW);
+  auto window = fw::find_window(app, kMainWindow);
   if (!window) return;
   (void)fw::evaluate_script(*window, failure_script(message));
 }

@@ -39,7 +39,7 @@ run() {
   shift
   wine_env "$root"
   if [[ ! -f "$WINEPREFIX/.velko-ready" ]]; then
-    echo "no Wine prefix at $WINEPREFIX (the wine_prefix_boot test makes it)" >&2
+    echo "no Wine prefix at $WINEPREFIX (the wine.prefix.boot test makes it)" >&2
     return 1
   fi
   local rc=0

@@ -67,7 +67,7 @@ class GtkBackend final : public Backend {
   void deliver(RunEventKind kind);
   void set_callback(RunCallback callback) { callback_ = std::move(callback); }
 
-  // Window signal handlers (gtk_window.cpp).
+  // Window signal handlers (window_gtk.cpp).
   void window_closing(NativeWindow& window);
   void window_destroyed(NativeWindow& window);
   NativeWindow* find(const std::string& label);
@@ -84,12 +84,12 @@ class GtkBackend final : public Backend {
   bool exit_requested_ = false;
 };
 
-// gtk_web_context.cpp: the web context with the app's own data folders, the
+// web_context_gtk.cpp: the web context with the app's own data folders, the
 // app scheme and (test builds) automation.
 WebKitWebContext* create_web_context(const AppHandle& app);
 void register_app_scheme(WebKitWebContext* context, GtkBackend* backend);
 
-// gtk_window.cpp: the window `settings` describes, with its webview, shown.
+// window_gtk.cpp: the window `settings` describes, with its webview, shown.
 std::unique_ptr<NativeWindow> create_native_window(GtkBackend& backend, const WindowSettings& settings,
                                                    bool controlled_by_automation);
 // The webview of a window, with the bridge and the page scripts.
@@ -98,7 +98,7 @@ WebKitWebView* create_web_view(NativeWindow& window, bool controlled_by_automati
 // development URL).
 std::string start_url(const AppState& state, const WindowSettings& settings);
 
-// gtk_bridge.cpp: the bridge script and its message handler.
+// bridge_gtk.cpp: the bridge script and its message handler.
 void install_bridge(NativeWindow& window);
 
 }  // namespace fw::gtk

@@ -24,7 +24,7 @@ inline WebKitWebView* find_web_view(GtkWidget* widget) {
   return found;
 }
 
-// A pop-up GtkMenu drawn from `menu` (module_menu.cpp); predefined window
+// A pop-up GtkMenu drawn from `menu` (menu_module_gtk.cpp); predefined window
 // items act on window `window`. The caller owns the floating widget.
 GtkWidget* build_gtk_menu(const AppHandle& app, const modules::MenuNode& menu, const std::string& window);
 

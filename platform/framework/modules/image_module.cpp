@@ -2,7 +2,7 @@
 #include <limits>
 
 #include "platform/framework/modules/core_modules.h"
-#include "platform/framework/modules/image_decode.h"
+#include "platform/framework/image_decode.h"
 #include "platform/framework/modules/module_support.h"
 #include "platform/framework/modules/resource_table.h"
 #include "platform/os/file_system.h"

@@ -30,7 +30,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr uint16_t FIRST = shell::SERVICE_PORT_FIRST;
+constexpr uint16_t kFirst = shell::SERVICE_PORT_FIRST;
 
 // A folder under the system's temporary folder, removed with everything in it.
 class TempFolder {
@@ -111,7 +111,7 @@ class Startup : public ::testing::Test {
  protected:
   void SetUp() override {
     // Something foreign on the range would make every outcome meaningless.
-    for (uint32_t p = FIRST; p <= shell::SERVICE_PORT_LAST; ++p) {
+    for (uint32_t p = kFirst; p <= shell::SERVICE_PORT_LAST; ++p) {
       ASSERT_TRUE(os::can_bind_loopback(static_cast<uint16_t>(p)))
           << "port " << p << " of the service range is held by another program; "
           << "free 18787-18886 (and run under flock /tmp/velko-ports.lock)";
@@ -172,7 +172,7 @@ TEST_F(Startup, NoLauncherThenAServiceStartedByHandOnTheFirstPort) {
   auto& app = start(temp_.path(), temp_.path() / "data");
   std::this_thread::sleep_for(500ms);  // the watch is polling by now
   fs::create_directories(temp_.path() / "hand");
-  HandStartedService service(FIRST, temp_.path() / "hand");
+  HandStartedService service(kFirst, temp_.path() / "hand");
   ASSERT_TRUE(wait_for_navigation(15s));
   EXPECT_EQ(app.navigations(), (std::vector<std::string>{"http://127.0.0.1:18787/"}));
   EXPECT_TRUE(app.failure_messages().empty());
@@ -205,7 +205,7 @@ TEST_F(Startup, AdoptedServiceNeverHealthyReportsItsPort) {
 TEST_F(Startup, EarlyStartedServiceNeverHealthyReportsItsPortAndIsEndedAtExit) {
   setenv("VELKO_TEST_SERVICE_MODE", "unhealthy", 1);
   setenv("XDG_DATA_HOME", (temp_.path() / "xdg").c_str(), 1);
-  const fs::path early_data = temp_.path() / "xdg" / config::BUNDLE_IDENTIFIER;
+  const fs::path early_data = temp_.path() / "xdg" / config::kBundleIdentifier;
   const fs::path program = make_program_folder(temp_.path());
   shell::start_service_early_at(program);
   const pid_t pid = service_pid(early_data);
@@ -236,7 +236,7 @@ TEST_F(Startup, ServiceStartedByTheHookIsNavigatedToAndEndedAtExit) {
   ASSERT_TRUE(process_alive(pid));
   app.close_window();
   EXPECT_FALSE(process_alive(pid)) << "the started service outlived the shell";
-  EXPECT_FALSE(shell::probe_local_service(FIRST));
+  EXPECT_FALSE(shell::probe_local_service(kFirst));
 }
 
 TEST_F(Startup, OnlyTheExitEventEndsTheService) {
@@ -259,7 +259,7 @@ TEST_F(Startup, ServiceThatEndedByItselfIsPassedOverAtExit) {
   auto& app = start(make_program_folder(temp_.path()), data);
   const pid_t pid = service_pid(data);
   ASSERT_EQ(::kill(pid, SIGKILL), 0);
-  ASSERT_TRUE(app.wait_until([&] { return !shell::probe_local_service(FIRST); }, 5s));
+  ASSERT_TRUE(app.wait_until([&] { return !shell::probe_local_service(kFirst); }, 5s));
   app.close_window();
   EXPECT_EQ(app.run_events().back(), fw::RunEventKind::Exit);
 }

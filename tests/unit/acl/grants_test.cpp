@@ -92,7 +92,7 @@ TEST_F(Grants, RefusalNamesTheCommandAsSent) {
 }
 
 TEST_F(Grants, ChannelFetchIsExempt) {
-  EXPECT_TRUE(allowed(fw::CHANNEL_FETCH_COMMAND, remote_page("https://example.com/", "other")));
+  EXPECT_TRUE(allowed(fw::kChannelFetchCommand, remote_page("https://example.com/", "other")));
 }
 
 TEST_F(Grants, DeniedRowsWinOverAllowedOnes) {

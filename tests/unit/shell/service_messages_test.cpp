@@ -7,18 +7,18 @@
 
 namespace {
 
-const std::string PREFIX = "window.__velkoFail && window.__velkoFail(";
+const std::string kPrefix = "window.__velkoFail && window.__velkoFail(";
 
 // The argument of the hook call, decoded as JSON.
 std::string decoded_argument(const std::string& script) {
-  EXPECT_EQ(script.rfind(PREFIX, 0), 0u) << script;
+  EXPECT_EQ(script.rfind(kPrefix, 0), 0u) << script;
   EXPECT_EQ(script.back(), ')');
-  return nlohmann::json::parse(script.substr(PREFIX.size(), script.size() - PREFIX.size() - 1)).get<std::string>();
+  return nlohmann::json::parse(script.substr(kPrefix.size(), script.size() - kPrefix.size() - 1)).get<std::string>();
 }
 
 TEST(FailureScript, ExactForm) {
-  EXPECT_EQ(shell::failure_script("abc"), PREFIX + "\"abc\")");
-  EXPECT_EQ(shell::failure_script(""), PREFIX + "\"\")");
+  EXPECT_EQ(shell::failure_script("abc"), kPrefix + "\"abc\")");
+  EXPECT_EQ(shell::failure_script(""), kPrefix + "\"\")");
 }
 
 TEST(FailureScript, Escaping) {
@@ -33,7 +33,7 @@ TEST(FailureScript, Escaping) {
       {"\x7f", "\"\x7f\""},
   };
   for (const auto& [message, literal] : cases) {
-    EXPECT_EQ(shell::failure_script(message), PREFIX + literal + ")") << literal;
+    EXPECT_EQ(shell::failure_script(message), kPrefix + literal + ")") << literal;
   }
 }
 

@@ -218,7 +218,7 @@ class GtkProbe final : public WindowProbe {
 
 }  // namespace
 
-// module_menu.cpp, module_tray.cpp
+// menu_module_gtk.cpp, tray_module_gtk.cpp
 std::shared_ptr<MenuHost> make_menu_host();
 std::shared_ptr<TrayHost> make_tray_host();
 

@@ -1,5 +1,5 @@
 // Image decoding through GdkPixbuf's PNG and JPEG loaders.
-#include "platform/framework/modules/image_decode.h"
+#include "platform/framework/image_decode.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
