@@ -6,7 +6,11 @@
 // full wildcards (every pattern the grants use) run on a small Thompson
 // automaton, linear in the input and without recursion, since a page
 // controls the URL it is matched against. Components with a custom regexp
-// group use std::regex over the generated regular expression.
+// group use std::regex over the generated regular expression in its
+// breadth-first mode (libstdc++'s __polynomial): the input is read once,
+// one position at a time, so neither time nor stack grows with how far the
+// default backtracking would recurse into a long path. That mode has no
+// back-references; a pattern with one is refused.
 #include "platform/framework/url_pattern.h"
 
 #include <map>
@@ -266,7 +270,11 @@ base::Result<std::string> canonicalize_pathname(std::string_view v) {
   std::vector<std::string> path;
   url_internal::parse_path(modified, false, false, path);
   std::string result = url_internal::serialize_path(path);
-  return leading_slash ? result : result.substr(2);
+  if (leading_slash) return result;
+  // Dot segments that climb above the piece ("*../..") take the "/-" we
+  // added with them: the piece has no path of its own.
+  if (!result.starts_with("/-")) return base::Error("invalid pathname pattern");
+  return result.substr(2);
 }
 
 // ---- The constructor string parser ----------------------------------------
@@ -497,7 +505,8 @@ base::Result<std::shared_ptr<const ComponentMatcher>> compile_matcher(std::strin
   for (const Part& p : *parts) custom_regexp = custom_regexp || p.type == PartType::Regexp;
   if (!custom_regexp) return std::shared_ptr<const ComponentMatcher>(std::make_shared<AutomatonMatcher>(*parts, options));
   try {
-    std::regex re(pattern::generate_regexp(*parts, options), std::regex::ECMAScript);
+    std::regex re(pattern::generate_regexp(*parts, options),
+                  std::regex::ECMAScript | std::regex_constants::__polynomial);
     return std::shared_ptr<const ComponentMatcher>(std::make_shared<RegexMatcher>(std::move(re)));
   } catch (const std::regex_error&) {
     return base::Error("invalid regular expression in pattern");
@@ -562,8 +571,14 @@ base::Result<UrlPattern> UrlPatternCompiler::compile(std::string_view constructo
   return out;
 }
 
+// Patterns come from configuration but are fuzzed as outside text: a fault
+// in a step is a refusal, never an exception out of here.
 base::Result<UrlPattern> UrlPattern::compile(std::string_view constructor_string) {
-  return UrlPatternCompiler::compile(constructor_string);
+  try {
+    return UrlPatternCompiler::compile(constructor_string);
+  } catch (const std::exception&) {
+    return base::Error("malformed pattern");
+  }
 }
 
 bool UrlPattern::matches(const Url& url) const {

@@ -3,6 +3,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -58,18 +59,45 @@ std::optional<std::vector<ZipEntry>> zip_entries(std::string_view zip) {
   return entries;
 }
 
+// What one entry may inflate to. Installers are tens of megabytes; a
+// directory that claims more is refused before anything is allocated.
+constexpr uint64_t kMaxInflatedEntry = uint64_t{1} << 30;  // 1 GiB
+// Deflate cannot expand data by more than about 1032:1 (a 258-byte match per
+// two bits); a claim beyond that for the compressed size is a lie.
+constexpr uint64_t kMaxDeflateRatio = 1032;
+
+// The raw deflate stream `in`, which must inflate to exactly `size` bytes.
+// The output grows with what actually inflates (never past `size`), so a
+// directory's size claim alone allocates nothing.
 std::optional<std::string> inflate_raw(std::string_view in, uint32_t size) {
-  std::string out(size, '\0');
+  if (size > kMaxInflatedEntry || size > (in.size() + 1) * kMaxDeflateRatio) return std::nullopt;
+  std::string out;
   z_stream z{};
   if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return std::nullopt;
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
   z.avail_in = static_cast<uInt>(in.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = size;
-  const int rc = inflate(&z, Z_FINISH);
-  const bool whole = rc == Z_STREAM_END && z.total_out == size;
+  int rc = Z_OK;
+  while (rc == Z_OK) {
+    const size_t have = out.size();
+    const size_t room = std::min<size_t>(size - have, std::max<size_t>(have, 64 * 1024));
+    if (room == 0) break;  // full: the stream must end here
+    out.resize(have + room);
+    z.next_out = reinterpret_cast<Bytef*>(out.data() + have);
+    z.avail_out = static_cast<uInt>(room);
+    rc = inflate(&z, Z_NO_FLUSH);
+    out.resize(have + room - z.avail_out);
+    if (rc == Z_BUF_ERROR && z.avail_in == 0) break;  // the input ended early
+  }
+  if (rc == Z_OK && out.size() == size) {
+    // Exactly full: the stream must end without another byte.
+    char probe = 0;
+    z.next_out = reinterpret_cast<Bytef*>(&probe);
+    z.avail_out = 1;
+    rc = inflate(&z, Z_NO_FLUSH);
+    if (z.avail_out == 0) rc = Z_DATA_ERROR;
+  }
   inflateEnd(&z);
-  if (!whole) return std::nullopt;
+  if (rc != Z_STREAM_END || out.size() != size) return std::nullopt;
   return out;
 }
 
@@ -113,10 +141,16 @@ std::string with_kind_extension(std::string name, InstallerKind kind) {
   return name;
 }
 
+// The last part of an entry's name; "installer" when that is empty, a dot
+// segment, or not a usable file name: a drive letter or any other colon
+// ("C:evil" would join outside the folder on Windows), a NUL or another
+// control character.
 std::string bare_name(const std::string& name) {
   const size_t slash = name.find_last_of("/\\");
   std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
   if (base.empty() || base == "." || base == "..") return "installer";
+  for (const char c : base)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f || c == ':') return "installer";
   return base;
 }
 

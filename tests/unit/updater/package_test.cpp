@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/fixtures/updater/minisign_tool.h"
 
 namespace {
@@ -57,6 +59,70 @@ TEST(Package, FindsTheInstallerInsideZips) {
   zip[40] ^= 0x55;
   EXPECT_EQ(outcome(zip), "error: binary for the current target not found in the archive");
   EXPECT_EQ(outcome(zip.substr(0, zip.size() - 10)), "error: invalid updater binary format");
+}
+
+// Archives that broke the reader, kept as they were found.
+std::string fixture_zip(const char* name) {
+  return updater_test::read_text(std::filesystem::path(VELKO_FIXTURES_DIR) / "updater" / "zip" / name);
+}
+
+// `zip` with each '@' of its entry names (local and central) made a NUL.
+std::string with_nul_in_names(std::string zip) {
+  for (size_t at = zip.find("set@up"); at != std::string::npos; at = zip.find("set@up", at)) zip[at + 3] = '\0';
+  return zip;
+}
+
+// Both forms over the same hostile archives: a directory's size claim
+// allocates nothing by itself, and a name is never a path nor invalid.
+TEST(Package, HostileArchives) {
+  TempFolder folder;
+  const std::string kMz = "MZ" + std::string(40, 'B');
+  std::string big_elf = kElf;
+  for (int i = 0; big_elf.size() < (3 << 20); ++i) big_elf += std::to_string(i * 7919 % 10007);
+  struct Case {
+    const char* row;
+    std::string zip;
+    std::string linux_outcome, windows_outcome;
+  };
+  const std::string kNotFound = "error: binary for the current target not found in the archive";
+  const Case cases[] = {
+      // the directory claims 0xFFFFFFF0 bytes for a two-byte stream
+      {"4 GiB claim", fixture_zip("zip_4gb_claim.zip"), kNotFound, kNotFound},
+      {"drive letter", fixture_zip("zip_drive_name.zip"), kNotFound, "installer.exe"},
+      {"name made with a NUL", fixture_zip("zip_nul_name.zip"), "app", kNotFound},
+      {"NUL in the name", with_nul_in_names(make_zip(folder, {{"set@up", kElf, false}})), "installer", kNotFound},
+      {"colon", make_zip(folder, {{"a:b", kElf, true}}), "installer", kNotFound},
+      {"drive letter below a folder", make_zip(folder, {{"dist/C:setup.exe", kMz, false}}), kNotFound,
+       "installer.exe"},
+      {"tab", make_zip(folder, {{"set\tup", kElf, false}}), "installer", kNotFound},
+      // several megabytes inflate through the growing buffer
+      {"big deflated entry", make_zip(folder, {{"velko-setup", big_elf, true}}), "velko-setup", kNotFound},
+  };
+  for (const auto& c : cases) {
+    const auto name_or_error = [](const base::Result<updater::Installer>& r) {
+      return r ? r->file_name : "error: " + r.error().text();
+    };
+    EXPECT_EQ(name_or_error(installer_from_package(c.zip)), c.linux_outcome) << c.row;
+    EXPECT_EQ(name_or_error(updater::windows_installer_from_package(c.zip)), c.windows_outcome) << c.row;
+  }
+  auto big = installer_from_package(make_zip(folder, {{"velko-setup", big_elf, true}}));
+  ASSERT_TRUE(big.ok());
+  EXPECT_TRUE(big->bytes == big_elf);
+}
+
+// The directory's size must be what the stream inflates to, neither more
+// nor less.
+TEST(Package, DeflatedSizeMustMatchTheDirectory) {
+  TempFolder folder;
+  const std::string zip = make_zip(folder, {{"setup", kElf, true}});
+  const size_t central = zip.find("PK\x01\x02");
+  ASSERT_NE(central, std::string::npos);
+  for (const int delta : {-1, 1, 1000}) {
+    std::string changed = zip;
+    const uint32_t size = static_cast<uint32_t>(kElf.size() + delta);
+    for (int i = 0; i < 4; ++i) changed[central + 24 + i] = static_cast<char>(size >> (8 * i));
+    EXPECT_EQ(outcome(changed), "error: binary for the current target not found in the archive") << delta;
+  }
 }
 
 }  // namespace

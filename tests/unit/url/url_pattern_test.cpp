@@ -6,7 +6,7 @@
 
 namespace {
 
-bool pattern_matches(const fw::UrlPattern& pattern, const char* url_text) {
+bool pattern_matches(const fw::UrlPattern& pattern, const std::string& url_text) {
   auto url = fw::Url::parse(url_text);
   if (!url) ADD_FAILURE() << "unparsable " << url_text;
   return url && pattern.matches(*url);
@@ -111,8 +111,26 @@ TEST(UrlPattern, TheStandardsExamples) {
 
 TEST(UrlPattern, MalformedPatternsFail) {
   for (const char* text : {"/relative/*", "foo:bar", "http://[::1]:*/", "http://h:8x/", "http://a/(",
-                           "http://a/:a/:a", "http://a/{x", "http://a/:id(\\d+"})
+                           "http://a/:a/:a", "http://a/{x", "http://a/:id(\\d+",
+                           // dot segments that climb out of a piece of the path
+                           "http://h/*../..", "https://a/:id../..", "http://127.0.0.1:*/*../..",
+                           // a back-reference needs backtracking
+                           "http://h/:a((x)\\2)"})
     EXPECT_FALSE(fw::UrlPattern::compile(text).ok()) << text;
+}
+
+// A custom regexp group is matched in one pass over the input: a long path
+// neither exhausts the stack nor takes quadratic time.
+TEST(UrlPattern, CustomRegexpGroupOnAHugePath) {
+  auto pattern = fw::UrlPattern::compile("http://127.0.0.1:*/:p((?:a|b)*)");
+  ASSERT_TRUE(pattern.ok()) << pattern.error().text();
+  std::string ab;
+  for (int i = 0; i < 100000; ++i) ab += "ab";  // 200 KB
+  EXPECT_TRUE(pattern_matches(*pattern, "http://127.0.0.1:1/" + ab));
+  EXPECT_FALSE(pattern_matches(*pattern, "http://127.0.0.1:1/" + ab + "c"));
+  auto nested = fw::UrlPattern::compile("http://h/:p((?:(?:a)+b?)*)");
+  ASSERT_TRUE(nested.ok()) << nested.error().text();
+  EXPECT_TRUE(pattern_matches(*nested, "http://h/" + ab));
 }
 
 // A page chooses its own URL: a huge path is matched in linear time and
