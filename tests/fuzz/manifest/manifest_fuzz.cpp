@@ -95,10 +95,10 @@ void check_content_length(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text = fuzz::as_text(data, size);
-  check_manifest(text);
   check_version(text);
   check_version_pair(text);
   check_date(text);
   check_content_length(text);
+  check_manifest(text);
   return 0;
 }
