@@ -28,6 +28,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(describe(*again) == describe(*first),
              "parse(serialize(u)) != u\ninput: " + fuzz::shown(text) + "\nfirst:  " + describe(*first) +
                  "\nsecond: " + describe(*again));
+  const fw::Url& u = *first;
+  FUZZ_CHECK(u.href().starts_with(u.protocol() + ":"), "href without its protocol: " + describe(u));
+  for (char c : u.protocol()) FUZZ_CHECK(!(c >= 'A' && c <= 'Z'), "protocol not lower-cased: " + describe(u));
+  const bool special = u.protocol() == "http" || u.protocol() == "https" || u.protocol() == "ws" ||
+                       u.protocol() == "wss" || u.protocol() == "ftp";
+  if (special) FUZZ_CHECK(!u.hostname().empty(), "a special URL without a host: " + describe(u));
+  if (!u.port().empty()) {
+    FUZZ_CHECK(u.port().size() <= 5 && u.port().find_first_not_of("0123456789") == std::string::npos &&
+                   std::stoul(u.port()) <= 65535,
+               "bad port: " + describe(u));
+    FUZZ_CHECK(!(u.protocol() == "http" && u.port() == "80") && !(u.protocol() == "https" && u.port() == "443"),
+               "the default port kept: " + describe(u));
+  }
   // The serialization holds no byte that a URL writer leaves raw (a blank
   // stays in an opaque path).
   for (unsigned char c : first->href())
