@@ -3,8 +3,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include <regex>
+#include <algorithm>
 
+#include "platform/base/json_nesting.h"
 #include "platform/base/json_write.h"
 
 namespace updater {
@@ -87,15 +88,80 @@ std::optional<OffsetDateTime> parse_rfc3339(std::string_view s) {
 
 namespace {
 
-// "[json.exception.parse_error.101] parse error at line 1, column 5: what"
-// -> "what at line 1 column 5".
-std::string describe_parse_error(const nlohmann::json::parse_error& e) {
-  static const std::regex shape(R"(at line (\d+), column (\d+): (.*)$)");
-  std::cmatch m;
-  const std::string what = e.what();
-  if (std::regex_search(what.c_str(), m, shape))
-    return m[3].str() + " at line " + m[1].str() + " column " + m[2].str();
-  return what;
+using json = nlohmann::json;
+
+// " at line L column C" for the byte offset `position` as the JSON reader
+// counts it: every byte read so far (the end of input counts as one more),
+// the column restarting after each line feed.
+std::string position_text(std::string_view text, size_t position) {
+  const std::string_view read = text.substr(0, std::min(position, text.size()));
+  size_t line = 1, line_start = 0;
+  for (size_t i = read.find('\n'); i != std::string_view::npos; i = read.find('\n', i + 1)) {
+    ++line;
+    line_start = i + 1;
+  }
+  return " at line " + std::to_string(line) + " column " + std::to_string(position - line_start);
+}
+
+// The reader's description without its "[json.exception.<kind>.<id>] "
+// prefix and its own "parse error at line L, column C: ".
+std::string reader_description(const nlohmann::detail::exception& e) {
+  std::string_view what = e.what();
+  if (const size_t id_end = what.find("] "); what.starts_with("[json.exception.") && id_end != what.npos)
+    what.remove_prefix(id_end + 2);
+  if (what.starts_with("parse error")) {
+    if (const size_t colon = what.find(": "); colon != what.npos) what.remove_prefix(colon + 2);
+  }
+  return std::string(what);
+}
+
+// Builds the document and keeps the first error with its byte offset
+// instead of throwing: a number beyond double range reaches the reader as
+// out_of_range, not as a parse error.
+class ManifestReader {
+ public:
+  explicit ManifestReader(json& doc) : dom_(doc, /*allow_exceptions=*/false) {}
+  const std::optional<std::pair<size_t, std::string>>& error() const { return error_; }
+
+  bool null() { return dom_.null(); }
+  bool boolean(bool v) { return dom_.boolean(v); }
+  bool number_integer(json::number_integer_t v) { return dom_.number_integer(v); }
+  bool number_unsigned(json::number_unsigned_t v) { return dom_.number_unsigned(v); }
+  bool number_float(json::number_float_t v, const json::string_t& s) { return dom_.number_float(v, s); }
+  bool string(json::string_t& v) { return dom_.string(v); }
+  bool binary(json::binary_t& v) { return dom_.binary(v); }
+  bool start_object(std::size_t n) { return dom_.start_object(n); }
+  bool key(json::string_t& k) { return dom_.key(k); }
+  bool end_object() { return dom_.end_object(); }
+  bool start_array(std::size_t n) { return dom_.start_array(n); }
+  bool end_array() { return dom_.end_array(); }
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) {
+    if (!error_) error_.emplace(position, reader_description(e));
+    return false;
+  }
+
+ private:
+  nlohmann::detail::json_sax_dom_parser<json> dom_;
+  std::optional<std::pair<size_t, std::string>> error_;
+};
+
+// The document, or the malformed text's description with its position.
+// Nothing nested deeper than the bound reaches the reader, and a NUL byte
+// (where the reader would see the end of its input) is refused.
+base::Result<json> read_manifest_json(std::string_view text) {
+  if (const auto deep = base::json_nesting_overflow(text))
+    return base::Error(std::string(base::kJsonTooDeepText) + position_text(text, *deep + 1));
+  json doc;
+  ManifestReader reader(doc);
+  const bool parsed = json::sax_parse(text.begin(), text.end(), &reader);
+  if (reader.error()) return base::Error(reader.error()->second + position_text(text, reader.error()->first));
+  if (!parsed) return base::Error(kNoValidRelease);
+  // A NUL inside a string is an error above; one the reader took for its end
+  // of input has text after the value.
+  if (const size_t nul = text.find('\0'); nul != text.npos)
+    return base::Error("syntax error while parsing value - unexpected NUL byte; expected end of input" +
+                       position_text(text, nul + 1));
+  return doc;
 }
 
 std::optional<std::string> optional_string(const nlohmann::json& obj, const char* key, bool& bad) {
@@ -111,12 +177,9 @@ std::optional<std::string> optional_string(const nlohmann::json& obj, const char
 }  // namespace
 
 base::Result<UpdateManifest> parse_manifest(std::string_view text) {
-  nlohmann::json doc;
-  try {
-    doc = nlohmann::json::parse(text.begin(), text.end());
-  } catch (const nlohmann::json::parse_error& e) {
-    return base::Error(describe_parse_error(e));
-  }
+  auto read = read_manifest_json(text);
+  if (!read) return read.error();
+  const json& doc = *read;
   if (!doc.is_object()) return base::Error(kNoValidRelease);
   bool bad = false;
   const auto version = optional_string(doc, "version", bad);

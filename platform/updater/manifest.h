@@ -51,9 +51,11 @@ struct UpdateManifest {
   std::map<std::string, PlatformEntry> platforms;
 };
 
-// Parses the manifest. Malformed JSON fails with the JSON reader's
-// description followed by " at line L column C"; a manifest of the wrong
-// shape fails with "Could not fetch a valid release JSON from the remote".
+// Parses the manifest (all of `json`: a NUL byte is no end). Malformed JSON
+// (a number beyond double range, text after the value, nesting deeper than
+// base::kMaxJsonNesting included) fails with the JSON reader's description
+// followed by " at line L column C"; a manifest of the wrong shape fails
+// with "Could not fetch a valid release JSON from the remote". Never throws.
 base::Result<UpdateManifest> parse_manifest(std::string_view json);
 
 // The entry for the first of `targets` the manifest has. With one target a

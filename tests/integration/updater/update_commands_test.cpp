@@ -65,6 +65,10 @@ TEST_F(Commands, CheckAnswersEveryOutcomeAsSuccess) {
       {"no endpoint", R"({"endpoints":[]})", manifest("0.63.0"), skipped},
       {"unreachable", settings(unreachable), manifest("0.63.0"), skipped},
       {"broken manifest", settings(url("/latest.json")), {{"body", "{"}}, skipped},
+      {"number beyond range", settings(url("/latest.json")), {{"body", "1e999"}}, skipped},
+      {"member beyond range", settings(url("/latest.json")),
+       {{"body", R"({"version":"1.0.0","platforms":{},"x":1e400})"}}, skipped},
+      {"30 KB of blanks", settings(url("/latest.json")), {{"body", "{" + std::string(30000, ' ') + "x"}}, skipped},
       {"204", settings(url("/latest.json")), {{"status", 204}}, nothing},
       {"own version", settings(url("/latest.json")), manifest("0.62.0"), nothing},
       {"older", settings(url("/latest.json")), manifest("0.9.0-alpha"), nothing},
@@ -113,6 +117,11 @@ TEST_F(Commands, InstallRejectsWithThePrefixOfTheFailedStep) {
   a = run_command("install_app_update", *app_for(url("/latest.json")));
   EXPECT_EQ(a.text, "检查更新失败：the platform `" + updater::current_target() +
                         "` was not found in the response `platforms` object");
+
+  // A reply the JSON reader once threw on past the check's catch.
+  set_routes({{"/latest.json", {{"body", "1e999"}}}});
+  a = run_command("install_app_update", *app_for(url("/latest.json")));
+  EXPECT_EQ(a.text, "检查更新失败：number overflow parsing '1e999' at line 1 column 5");
 
   set_routes({{"/latest.json", manifest("0.63.0", "/missing")}});
   a = run_command("install_app_update", *app_for(url("/latest.json")));

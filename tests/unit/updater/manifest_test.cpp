@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/updater/updater.h"
 
 namespace {
@@ -87,6 +89,64 @@ TEST(Manifest, ReadsTheReleaseAndReportsBadOnes) {
     auto r = parse_manifest(row.json);
     ASSERT_FALSE(r) << row.json;
     EXPECT_TRUE(r.error().text().starts_with(row.error)) << row.json << " -> " << r.error().text();
+  }
+}
+
+// Replies that threw past the reader or overflowed the stack: each is
+// answered with a description and its position, and nothing throws.
+TEST(Manifest, HostileReplies) {
+  const std::string deep = std::string(1000000, '[') + std::string(1000000, ']');
+  const std::string blanks = "{" + std::string(30000, ' ') + "x";
+  const std::string long_notes = R"({"version":"9.0.0","notes":")" + std::string(40000, 'a') + "\t\"}";
+  const std::string nul_tail = std::string(R"({"version":"0.63.0","platforms":{}})") + '\0' + "garbage";
+  struct Row {
+    const char* row;
+    std::string body;
+    std::string starts, ends;
+  };
+  const Row rows[] = {
+      {"number beyond double range", "1e999", "number overflow parsing '1e999'", " at line 1 column 5"},
+      {"a member beyond double range", R"({"version":"1.0.0","platforms":{},"x":1e400})",
+       "number overflow parsing '1e400'", " at line 1 column 43"},
+      {"beyond range on the second line", "{\n\"x\": -1e400}", "number overflow parsing '-1e400'",
+       " at line 2 column 11"},
+      {"30 KB of blanks before a bad key", blanks, "syntax error while parsing object key - invalid literal",
+       " at line 1 column 30002"},
+      {"40,000 letters and a raw tab", long_notes, "syntax error while parsing value - invalid string: control character U+0009 (HT)",
+       " at line 1 column 40029"},
+      {"a NUL after the value", nul_tail, "syntax error while parsing value - unexpected NUL byte; expected end of input",
+       " at line 1 column 36"},
+      {"a NUL inside a string", std::string("{\"version\":\"1\0\"}", 16), "syntax error while parsing value - invalid string",
+       " at line 1 column 14"},
+      {"a million levels", deep, "arrays and objects nested deeper than 128 levels", " at line 1 column 129"},
+  };
+  for (const auto& r : rows) {
+    auto m = parse_manifest(r.body);
+    ASSERT_FALSE(m) << r.row;
+    EXPECT_TRUE(m.error().text().starts_with(r.starts)) << r.row << ": " << m.error().text().substr(0, 200);
+    EXPECT_TRUE(m.error().text().ends_with(r.ends)) << r.row << ": " << m.error().text().substr(0, 200);
+  }
+}
+
+// Our position is the reader's own: the same line and column its exception
+// text names, for errors on the first line, after line feeds and at the end.
+TEST(Manifest, PositionsAgreeWithTheReader) {
+  for (const std::string body : {"{\"a\":}", "\n\n  [1,,2]", "{\"a\":\n\"b", "{\"a\":\"b\n\"}", "[1]x", "[\"\\q\"]",
+                                 "\n", "{\r\n\"a\"\r\n1}", "{\"a\":tru}", "[1.]", "\"\xff\""}) {
+    std::string expected;
+    try {
+      (void)nlohmann::json::parse(body);
+      FAIL() << body;
+    } catch (const nlohmann::json::parse_error& e) {
+      // "[json.exception.parse_error.101] parse error at line L, column C: what"
+      const std::string what = e.what();
+      const size_t at = what.find(" at line "), comma = what.find(", column "), colon = what.find(": ", comma);
+      expected = what.substr(colon + 2) + what.substr(at, comma - at) + " column " +
+                 what.substr(comma + 9, colon - comma - 9);
+    }
+    auto m = parse_manifest(body);
+    ASSERT_FALSE(m) << body;
+    EXPECT_EQ(m.error().text(), expected) << body;
   }
 }
 
