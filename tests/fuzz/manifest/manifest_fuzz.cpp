@@ -4,6 +4,8 @@
 #include <charconv>
 #include <compare>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/base/semver.h"
 #include "platform/updater/manifest.h"
 #include "platform/updater/updater.h"
@@ -19,6 +21,10 @@ void check_manifest(std::string_view text) {
     FUZZ_CHECK(!m.error().text().empty(), "a refusal without a reason");
     return;
   }
+  // Only one well-formed JSON text gets this far: no NUL byte (which a JSON
+  // reader would take for the end), nothing a standard reader refuses.
+  FUZZ_CHECK(text.find('\0') == std::string_view::npos, "a manifest with a NUL byte is read: " + shown(text));
+  FUZZ_CHECK(nlohmann::json::accept(text), "a manifest that is not JSON is read: " + shown(text));
   FUZZ_CHECK(base::Version::parse(m->version_text).ok(), "kept a version that does not parse");
   for (const auto& [key, entry] : m->platforms) {
     auto picked = updater::select_platform(*m, {key});
