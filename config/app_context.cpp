@@ -9,7 +9,7 @@
 #include "platform/base/json_write.h"
 #include "platform/base/semver.h"
 #include "platform/framework/page_api.h"
-#include "platform/framework/png_image.h"
+#include "platform/framework/image_decode.h"
 #include "platform/framework/url.h"
 
 #ifndef VELKO_UPDATE_ENDPOINT
@@ -92,7 +92,9 @@ EmbeddedAssets embedded_assets() {
 }
 
 std::optional<fw::RgbaImage> load_default_window_icon() {
-  return fw::decode_png_rgba({embedded::DEFAULT_ICON_PNG, embedded::DEFAULT_ICON_PNG_SIZE});
+  auto icon = fw::decode_image({embedded::DEFAULT_ICON_PNG, embedded::DEFAULT_ICON_PNG_SIZE});
+  if (!icon) return std::nullopt;
+  return std::move(*icon);
 }
 
 AppContext build_app_context(EmbeddedAssets assets) {

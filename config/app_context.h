@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "config/identity.h"
 #include "platform/framework/context.h"
 
 namespace config {
@@ -15,9 +16,9 @@ using ShellConfig = fw::AppConfig;
 using EmbeddedAssets = fw::EmbeddedAssets;
 using AppPackageInfo = fw::PackageInfo;
 
-inline constexpr const char* kProductName = "Tessaly";
-inline constexpr const char* kAppVersion = "0.62.0";
-inline constexpr const char* kBundleIdentifier = "com.brackenfol.velko.workbench";
+inline constexpr const char* kProductName = identity::kProductName;
+inline constexpr const char* kAppVersion = identity::kAppVersion;
+inline constexpr const char* kBundleIdentifier = identity::kBundleIdentifier;
 inline constexpr const char* kDevUrl = "http://127.0.0.1:8787/";
 
 // The settings of the window `main`; everything not set here keeps the

@@ -40,6 +40,8 @@ struct WindowSettings {
   bool use_https_scheme = false;
   bool incognito = false, zoom_hotkeys = false, browser_extensions = false, javascript_disabled = false;
   bool browser_accelerator_keys = true, general_autofill = true;
+
+  bool operator==(const WindowSettings&) const = default;
 };
 
 struct PackageInfo {

@@ -1,4 +1,8 @@
 // Image decoding through GdkPixbuf's PNG and JPEG loaders.
+#ifdef _WIN32
+#error "image_decode_gtk.cpp is the GdkPixbuf form"
+#endif
+
 #include "platform/framework/image_decode.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -7,7 +11,7 @@
 #include <memory>
 #include <string>
 
-namespace fw::modules {
+namespace fw {
 namespace {
 
 struct GObjectUnref {
@@ -66,4 +70,4 @@ base::Result<RgbaImage> decode_image(std::span<const uint8_t> bytes) {
   return image;
 }
 
-}  // namespace fw::modules
+}  // namespace fw

@@ -9,14 +9,13 @@
 #include <utility>
 
 #include "platform/os/error.h"
+#include "platform/os/unique_handle_win.h"
 
 namespace os {
 namespace {
 
-void close_native(intptr_t native) {
-  const HANDLE h = reinterpret_cast<HANDLE>(native);
-  if (h != INVALID_HANDLE_VALUE && h != nullptr) CloseHandle(h);
-}
+// Closes what `native` holds, through the handle owner.
+void close_native(intptr_t& native) { UniqueHandle(reinterpret_cast<HANDLE>(std::exchange(native, -1))); }
 
 }  // namespace
 
@@ -35,10 +34,10 @@ LogFile::~LogFile() { close_native(native_); }
 base::Result<LogFile> LogFile::create_truncated(const std::filesystem::path& path) {
   // Not inheritable: children get the log only through the duplicates that
   // spawn_process hands them as standard output and error.
-  const HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return last_os_error();
-  return LogFile(reinterpret_cast<intptr_t>(h));
+  UniqueHandle h(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h.valid()) return last_os_error();
+  return LogFile(reinterpret_cast<intptr_t>(h.release()));
 }
 
 }  // namespace os

@@ -84,15 +84,13 @@ TcpStream::TcpStream(TcpStream&& other) noexcept : native_(std::exchange(other.n
 
 TcpStream& TcpStream::operator=(TcpStream&& other) noexcept {
   if (this != &other) {
-    if (native_ >= 0) ::close(static_cast<int>(native_));
+    UniqueFd(static_cast<int>(native_));  // closes the old stream
     native_ = std::exchange(other.native_, -1);
   }
   return *this;
 }
 
-TcpStream::~TcpStream() {
-  if (native_ >= 0) ::close(static_cast<int>(native_));
-}
+TcpStream::~TcpStream() { UniqueFd(static_cast<int>(std::exchange(native_, -1))); }
 
 base::Result<TcpStream> TcpStream::connect_loopback(uint16_t port, std::chrono::milliseconds limit) {
   UniqueFd fd = tcp_socket();

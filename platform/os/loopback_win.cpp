@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/os/error.h"
+#include "platform/os/unique_socket_win.h"
 
 namespace os {
 namespace {
@@ -26,22 +27,6 @@ void ensure_winsock() {
     (void)WSAStartup(MAKEWORD(2, 2), &data);
   });
 }
-
-class UniqueSocket {
- public:
-  explicit UniqueSocket(SOCKET s) : s_(s) {}
-  UniqueSocket(const UniqueSocket&) = delete;
-  UniqueSocket& operator=(const UniqueSocket&) = delete;
-  ~UniqueSocket() {
-    if (s_ != INVALID_SOCKET) closesocket(s_);
-  }
-  SOCKET get() const { return s_; }
-  bool valid() const { return s_ != INVALID_SOCKET; }
-  SOCKET release() { return std::exchange(s_, INVALID_SOCKET); }
-
- private:
-  SOCKET s_;
-};
 
 base::Error last_socket_error() { return os_error(WSAGetLastError()); }
 
@@ -104,15 +89,13 @@ TcpStream::TcpStream(TcpStream&& other) noexcept : native_(std::exchange(other.n
 
 TcpStream& TcpStream::operator=(TcpStream&& other) noexcept {
   if (this != &other) {
-    if (native_ != -1) closesocket(static_cast<SOCKET>(native_));
+    UniqueSocket(static_cast<SOCKET>(native_));  // closes the old stream
     native_ = std::exchange(other.native_, -1);
   }
   return *this;
 }
 
-TcpStream::~TcpStream() {
-  if (native_ != -1) closesocket(static_cast<SOCKET>(native_));
-}
+TcpStream::~TcpStream() { UniqueSocket(static_cast<SOCKET>(std::exchange(native_, -1))); }
 
 base::Result<TcpStream> TcpStream::connect_loopback(uint16_t port, std::chrono::milliseconds limit) {
   UniqueSocket s = tcp_socket();

@@ -1,4 +1,5 @@
-// Hints about how the system backs large blocks of memory.
+// Large blocks of memory straight from the system, and hints about how the
+// system backs them.
 #pragma once
 
 #include <cstddef>
@@ -10,5 +11,15 @@ namespace os {
 // fresh buffer costs a few page faults instead of one per 4 KiB. A hint
 // only: ignored where unsupported (and on Windows).
 void prefer_huge_pages(void* data, size_t size);
+
+// A fresh, zero-filled, read-write block of `size` bytes of its own (not
+// from the heap); nullptr when the system has no room. Release it with
+// unmap_memory.
+void* map_memory(size_t size);
+// Grows a block from map_memory to `new_size` bytes, moving it when it must
+// (the contents go along without a copy); nullptr when it cannot, and the
+// block is then kept as it was.
+void* remap_memory(void* data, size_t old_size, size_t new_size);
+void unmap_memory(void* data, size_t size);
 
 }  // namespace os

@@ -22,4 +22,18 @@ void prefer_huge_pages(void* data, size_t size) {
 #endif
 }
 
+void* map_memory(size_t size) {
+  void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return p == MAP_FAILED ? nullptr : p;
+}
+
+void* remap_memory(void* data, size_t old_size, size_t new_size) {
+  void* p = ::mremap(data, old_size, new_size, MREMAP_MAYMOVE);
+  return p == MAP_FAILED ? nullptr : p;
+}
+
+void unmap_memory(void* data, size_t size) {
+  if (data) ::munmap(data, size);
+}
+
 }  // namespace os

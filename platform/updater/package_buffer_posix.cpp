@@ -1,11 +1,11 @@
 #include "platform/updater/package_buffer.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstring>
 #include <system_error>
 #include <utility>
+
+#include "platform/os/memory.h"
 
 namespace updater {
 namespace {
@@ -24,7 +24,7 @@ PackageBuffer::PackageBuffer(PackageBuffer&& other) noexcept
 
 PackageBuffer& PackageBuffer::operator=(PackageBuffer&& other) noexcept {
   if (this != &other) {
-    if (data_) ::munmap(data_, capacity_);
+    os::unmap_memory(data_, capacity_);
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
     capacity_ = std::exchange(other.capacity_, 0);
@@ -32,17 +32,14 @@ PackageBuffer& PackageBuffer::operator=(PackageBuffer&& other) noexcept {
   return *this;
 }
 
-PackageBuffer::~PackageBuffer() {
-  if (data_) ::munmap(data_, capacity_);
-}
+PackageBuffer::~PackageBuffer() { os::unmap_memory(data_, capacity_); }
 
 bool PackageBuffer::reserve(size_t capacity) {
   if (capacity <= capacity_) return true;
   capacity = round_up(capacity);
-  void* p = data_ ? ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE)
-                  : ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) return false;
-  ::madvise(p, capacity, MADV_HUGEPAGE);  // a hint; fine to fail
+  void* p = data_ ? os::remap_memory(data_, capacity_, capacity) : os::map_memory(capacity);
+  if (!p) return false;
+  os::prefer_huge_pages(p, capacity);  // a hint; fine to fail
   data_ = static_cast<char*>(p);
   capacity_ = capacity;
   return true;

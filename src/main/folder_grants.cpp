@@ -100,6 +100,9 @@ std::vector<std::string> parse_grants_store(std::string_view text) {
   if (!base::is_valid_utf8(text)) return {};
   // The JSON reader would skip a byte-order mark; the store must not have one.
   if (text.starts_with("\xEF\xBB\xBF")) return {};
+  // The reader takes a NUL byte for the end of its input; the store's text
+  // ends where the file does.
+  if (text.find('\0') != std::string_view::npos) return {};
   const auto json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (!json.is_array()) return {};
   std::vector<std::string> out;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "config/identity.h"
+
 namespace shell {
 
 // The loopback ports the service may use: 100 ports, 18787 to 18886.
@@ -29,6 +31,6 @@ inline constexpr std::string_view kServiceProgram = "node";
 #endif
 
 // Names the per-user data folder inside the roaming application-data folder.
-inline constexpr std::string_view kBundleIdentifier = "com.brackenfol.velko.workbench";
+inline constexpr std::string_view kBundleIdentifier = config::identity::kBundleIdentifier;
 
 }  // namespace shell

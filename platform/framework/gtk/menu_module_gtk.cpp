@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/framework/gtk/module_widgets.h"
+#include "platform/framework/gtk/rgba_pixbuf.h"
 #include "platform/framework/modules/menu_module.h"
 #include "platform/framework/shared/app_state.h"
 
@@ -32,17 +33,6 @@ GtkWindow* gtk_window_of(const AppHandle& app, const std::string& label) {
   if (!window) return nullptr;
   void* native = native_window_handle(*window);
   return native && GTK_IS_WINDOW(native) ? GTK_WINDOW(native) : nullptr;
-}
-
-GdkPixbuf* pixbuf_of(const RgbaImage& image) {
-  if (image.width == 0 || image.height == 0 || image.width > 4096 || image.height > 4096 ||
-      image.pixels.size() != size_t(image.width) * image.height * 4)
-    return nullptr;
-  GBytes* bytes = g_bytes_new(image.pixels.data(), image.pixels.size());
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, int(image.width),
-                                                int(image.height), int(image.width) * 4);
-  g_bytes_unref(bytes);
-  return pixbuf;
 }
 
 // The built-in action of a predefined item on its window.
@@ -142,7 +132,7 @@ GtkWidget* plain_item(const MenuNode& node) {
   if (node.kind == MenuKind::Icon && node.icon) {
     GtkWidget* item = gtk_menu_item_new();
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
-    if (GdkPixbuf* pixbuf = pixbuf_of(*node.icon)) {
+    if (GdkPixbuf* pixbuf = pixbuf_from_rgba(*node.icon)) {
       GdkPixbuf* small = gdk_pixbuf_scale_simple(pixbuf, 16, 16, GDK_INTERP_BILINEAR);
       gtk_container_add(GTK_CONTAINER(box), gtk_image_new_from_pixbuf(small));
       g_object_unref(small);

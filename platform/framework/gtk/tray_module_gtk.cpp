@@ -12,6 +12,7 @@
 #include <map>
 
 #include "platform/framework/gtk/module_widgets.h"
+#include "platform/framework/gtk/rgba_pixbuf.h"
 #include "platform/framework/modules/tray_module.h"
 
 namespace fw::gtk {
@@ -72,8 +73,7 @@ base::Result<std::string> write_icon(const TrayIcon& tray) {
   std::error_code ec;
   fsys::create_directories(folder, ec);
   const fsys::path file = folder / (file_safe(tray.id) + "-" + std::to_string(++counter) + ".png");
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(image.pixels.data(), GDK_COLORSPACE_RGB, TRUE, 8, int(image.width),
-                                               int(image.height), int(image.width) * 4, nullptr, nullptr);
+  GdkPixbuf* pixbuf = pixbuf_from_rgba(image);
   GError* error = nullptr;
   const bool saved = pixbuf && gdk_pixbuf_save(pixbuf, file.c_str(), "png", &error, nullptr);
   std::string reason = error && error->message ? error->message : "the tray icon could not be written";

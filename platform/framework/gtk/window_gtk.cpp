@@ -4,23 +4,11 @@
 
 #include "platform/framework/gtk/bridge_script.h"
 #include "platform/framework/gtk/gtk_backend.h"
+#include "platform/framework/gtk/rgba_pixbuf.h"
 #include "platform/framework/modules/registration.h"
 
 namespace fw::gtk {
 namespace {
-
-// The default window icon as a pixbuf; nullptr when the image is malformed.
-GdkPixbuf* icon_pixbuf(const RgbaImage& image) {
-  const uint64_t expected = uint64_t(image.width) * image.height * 4;
-  if (image.width == 0 || image.height == 0 || image.pixels.size() != expected || image.width > 4096 ||
-      image.height > 4096)
-    return nullptr;
-  GBytes* bytes = g_bytes_new(image.pixels.data(), image.pixels.size());
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, int(image.width),
-                                                int(image.height), int(image.width) * 4);
-  g_bytes_unref(bytes);
-  return pixbuf;
-}
 
 // Size, position and decoration settings of the GtkWindow.
 void apply_window_settings(GtkWindow* window, const WindowSettings& s) {
@@ -141,7 +129,7 @@ std::unique_ptr<NativeWindow> create_native_window(GtkBackend& backend, const Wi
   GtkWindow* window = GTK_WINDOW(w->window);
   apply_window_settings(window, settings);
   if (auto state = backend.state(); state && state->context.default_window_icon) {
-    if (GdkPixbuf* icon = icon_pixbuf(*state->context.default_window_icon)) {
+    if (GdkPixbuf* icon = pixbuf_from_rgba(*state->context.default_window_icon)) {
       gtk_window_set_icon(window, icon);
       g_object_unref(icon);
     }

@@ -8,18 +8,9 @@ import sys
 import urllib.error
 import urllib.request
 
-from xsession import XSession, wait_for
+from xsession import XSession, check, failures, wait_for
 
 APP, PAGES = sys.argv[1:3]
-failures = []
-
-
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what, flush=True)
-    if not condition:
-        failures.append(what)
-
-
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))

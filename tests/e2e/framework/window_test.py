@@ -9,19 +9,10 @@ import sys
 import threading
 import urllib.parse
 
-from xsession import XSession, wait_for
+from xsession import XSession, check, failures, wait_for
 
 APP, PAGES, ARTIFACTS = sys.argv[1:4]
 TITLE = "velko fw e2e"
-failures = []
-
-
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what, flush=True)
-    if not condition:
-        failures.append(what)
-
-
 class FrameServer(http.server.ThreadingHTTPServer):
     """Serves the cross-origin frame and collects what it reports."""
     def __init__(self):

@@ -1,11 +1,51 @@
-"""An X display for window tests: Xvfb on a free display (-displayfd), an
-optional openbox, and small xdotool helpers. Everything started is stopped."""
+"""The e2e scripts' shared helpers: an X display for window tests (Xvfb on a
+free display (-displayfd), an optional openbox, small xdotool helpers), the
+checks a script counts, the page reports it reads, and stopping what it
+started. Everything started is stopped."""
+import json
 import os
 import re
 import shutil
 import subprocess
 import tempfile
 import time
+
+
+# The failed checks of this run; a script ends non-zero when any failed.
+failures = []
+
+
+def check(condition, what):
+    """Prints one check's outcome and counts a failure."""
+    print(("ok   " if condition else "FAIL ") + what, flush=True)
+    if not condition:
+        failures.append(what)
+
+
+def reports(path):
+    """The values a test page reported, one JSON object {key, value} a line;
+    the last value of each key wins. Nothing yet: empty."""
+    values = {}
+    try:
+        with open(path, encoding="utf-8") as f:
+            for line in f:
+                entry = json.loads(line)
+                values[entry["key"]] = entry["value"]
+    except FileNotFoundError:
+        pass
+    return values
+
+
+def stop(proc, grace=10):
+    """Ends a process: terminate, then kill after `grace` seconds; reaped."""
+    if proc is None or proc.poll() is not None:
+        return
+    proc.terminate()
+    try:
+        proc.wait(grace)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
 
 
 def wait_for(predicate, timeout, interval=0.1):
@@ -87,13 +127,7 @@ class XSession:
 
     def close(self):
         for proc in reversed(self.procs):
-            if proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(10)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait()
+            stop(proc)
         self.procs = []
         shutil.rmtree(self.home, ignore_errors=True)
 

@@ -2,51 +2,21 @@
 fails with a clear text; with a (fake) host the icon registers as a
 StatusNotifier item carrying its title. Usage: tray_test.py APP PAGE
 PAGE_API FAKE_WATCHER XSESSION_DIR"""
-import json
 import os
 import subprocess
 import sys
 
 APP, PAGE, PAGE_API, WATCHER, XSESSION_DIR = sys.argv[1:6]
 sys.path.insert(0, XSESSION_DIR)
-from xsession import XSession, wait_for  # noqa: E402
+from xsession import XSession, check, failures, reports, stop, wait_for  # noqa: E402
 
-failures = []
 procs = []
-
-
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what, flush=True)
-    if not condition:
-        failures.append(what)
-
-
-def reports(path):
-    values = {}
-    try:
-        with open(path, encoding="utf-8") as f:
-            for line in f:
-                entry = json.loads(line)
-                values[entry["key"]] = entry["value"]
-    except FileNotFoundError:
-        pass
-    return values
 
 
 def start(args, env, **kw):
     proc = subprocess.Popen(args, env=env, **kw)
     procs.append(proc)
     return proc
-
-
-def stop(proc):
-    if proc.poll() is None:
-        proc.terminate()
-        try:
-            proc.wait(10)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
 
 
 def run_page(x, env, name):

@@ -2,34 +2,13 @@
 what a fresh window main answers, the maximize toggle, and a menu bar
 with an accelerator. Usage:
 window_test.py APP PAGE PAGE_API XSESSION_DIR ARTIFACT_DIR"""
-import json
 import os
 import subprocess
 import sys
 
 APP, PAGE, PAGE_API, XSESSION_DIR, ARTIFACTS = sys.argv[1:6]
 sys.path.insert(0, XSESSION_DIR)
-from xsession import XSession, wait_for  # noqa: E402
-
-failures = []
-
-
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what, flush=True)
-    if not condition:
-        failures.append(what)
-
-
-def reports(path):
-    values = {}
-    try:
-        with open(path, encoding="utf-8") as f:
-            for line in f:
-                entry = json.loads(line)
-                values[entry["key"]] = entry["value"]
-    except FileNotFoundError:
-        pass
-    return values
+from xsession import XSession, check, failures, reports, wait_for  # noqa: E402
 
 
 def main():

@@ -8,6 +8,7 @@
 
 #include "platform/framework/command.h"
 #include "platform/framework/headless/headless.h"
+#include "tests/support/scoped_env.h"
 
 namespace fw {
 namespace {
@@ -194,19 +195,7 @@ TEST(SpawnTask, RunsOnAWorkerThread) {
   EXPECT_NE(worker, std::this_thread::get_id());
 }
 
-// Sets or unsets an environment variable for one test, restoring it after.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    value ? setenv(name, value, 1) : unsetenv(name);
-  }
-  ~ScopedEnv() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using test_support::ScopedEnv;
 
 TEST(Folders, DataFolderFollowsXdgThenHome) {
   auto app = TestApp::start(Builder(), test_context(), nullptr);

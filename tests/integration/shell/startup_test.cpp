@@ -24,6 +24,7 @@
 #include "src/main/service_constants.h"
 #include "src/main/service_messages.h"
 #include "src/main/service_watch.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -32,23 +33,7 @@ namespace {
 
 constexpr uint16_t kFirst = shell::SERVICE_PORT_FIRST;
 
-// A folder under the system's temporary folder, removed with everything in it.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "velko-shell-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using TempFolder = test_support::TempDir;
 
 // A program folder with sidecar/launcher.mjs and, unless told otherwise, a
 // sidecar/node that is the system's node.

@@ -44,14 +44,22 @@ class ScriptedServer {
     thread_ = std::thread([this] { serve(); });
   }
   ~ScriptedServer() {
-    ::shutdown(fd_, SHUT_RDWR);  // ends a pending accept
-    thread_.join();
+    stop();
     ::close(fd_);
   }
   uint16_t port() const { return port_; }
-  const std::string& request() const { return request_; }
+  // What the server was sent, once its thread (the writer) has ended.
+  std::string request() {
+    stop();
+    return request_;
+  }
 
  private:
+  void stop() {
+    if (!thread_.joinable()) return;
+    ::shutdown(fd_, SHUT_RDWR);  // ends a pending accept
+    thread_.join();
+  }
   void serve() {
     const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (c < 0) return;

@@ -5,54 +5,47 @@
 #include <nlohmann/json.hpp>
 
 #include "config/app_context.h"
+#include "platform/framework/shared/assets.h"
 
 namespace {
 
-TEST(MainWindowSettings, DiffersFromDefaultsOnlyWhereChosen) {
+TEST(MainWindowSettings, OneWindowOnTheStartupPageDifferingFromTheDefaultsOnlyWhereChosen) {
   const fw::WindowSettings w = config::MainWindowSettings();
+  // The window the shell looks up, showing the one built-in file.
   EXPECT_EQ(w.label, "main");
-  EXPECT_EQ(w.app_page, "index.html");
+  const auto assets = config::embedded_assets();
+  ASSERT_EQ(assets.files.size(), 1u);
+  EXPECT_EQ(fw::app_page_key(w), assets.files[0].key);
   EXPECT_EQ(w.title, "Tessaly \xC2\xB7 Marrowin");
+  // Its first size is one the window may have: above the minimum, no maximum.
   EXPECT_EQ(w.width, 1320);
   EXPECT_EQ(w.height, 860);
   EXPECT_EQ(w.min_width, 390);
   EXPECT_EQ(w.min_height, 640);
-  EXPECT_FALSE(w.max_width.has_value());
-  EXPECT_FALSE(w.max_height.has_value());
+  EXPECT_LE(*w.min_width, w.width);
+  EXPECT_LE(*w.min_height, w.height);
+  EXPECT_FALSE(w.max_width || w.max_height);
+  // Drag and drop inside the window belongs to the page.
   EXPECT_FALSE(w.drag_drop_enabled);
 
-  // Every other setting is the framework's default.
-  const fw::WindowSettings d;
-  const std::vector<std::pair<const char*, bool fw::WindowSettings::*>> flags = {
-      {"center", &fw::WindowSettings::center},
-      {"resizable", &fw::WindowSettings::resizable},
-      {"maximizable", &fw::WindowSettings::maximizable},
-      {"minimizable", &fw::WindowSettings::minimizable},
-      {"closable", &fw::WindowSettings::closable},
-      {"decorations", &fw::WindowSettings::decorations},
-      {"shadow", &fw::WindowSettings::shadow},
-      {"visible", &fw::WindowSettings::visible},
-      {"focus", &fw::WindowSettings::focus},
-      {"create", &fw::WindowSettings::create},
-      {"fullscreen", &fw::WindowSettings::fullscreen},
-      {"maximized", &fw::WindowSettings::maximized},
-      {"transparent", &fw::WindowSettings::transparent},
-      {"always_on_top", &fw::WindowSettings::always_on_top},
-      {"always_on_bottom", &fw::WindowSettings::always_on_bottom},
-      {"skip_taskbar", &fw::WindowSettings::skip_taskbar},
-      {"content_protected", &fw::WindowSettings::content_protected},
-      {"visible_on_all_workspaces", &fw::WindowSettings::visible_on_all_workspaces},
-      {"use_https_scheme", &fw::WindowSettings::use_https_scheme},
-      {"incognito", &fw::WindowSettings::incognito},
-      {"zoom_hotkeys", &fw::WindowSettings::zoom_hotkeys},
-      {"browser_extensions", &fw::WindowSettings::browser_extensions},
-      {"javascript_disabled", &fw::WindowSettings::javascript_disabled},
-      {"browser_accelerator_keys", &fw::WindowSettings::browser_accelerator_keys},
-      {"general_autofill", &fw::WindowSettings::general_autofill},
-  };
-  for (const auto& [name, member] : flags) EXPECT_EQ(w.*member, d.*member) << name;
-  EXPECT_FALSE(w.center) << "the system places the window";
-  EXPECT_TRUE(w.resizable && w.maximizable && w.minimizable && w.closable && w.visible && w.focus);
+  // Every other setting, including any the framework adds later, is the
+  // framework's default: with the chosen ones put back, nothing differs.
+  const fw::WindowSettings defaults;
+  fw::WindowSettings rest = w;
+  rest.title = defaults.title;
+  rest.width = defaults.width;
+  rest.height = defaults.height;
+  rest.min_width = defaults.min_width;
+  rest.min_height = defaults.min_height;
+  rest.drag_drop_enabled = defaults.drag_drop_enabled;
+  EXPECT_TRUE(rest == defaults) << "a window setting differs from the framework's default";
+  // And those defaults are an ordinary window: placed by the system, which
+  // the user can resize, maximize, minimize and close, shown at start.
+  EXPECT_FALSE(w.center);
+  EXPECT_TRUE(w.resizable && w.maximizable && w.minimizable && w.closable);
+  EXPECT_TRUE(w.visible && w.focus && w.create && w.decorations);
+  EXPECT_FALSE(w.fullscreen || w.maximized || w.transparent || w.always_on_top || w.always_on_bottom ||
+               w.skip_taskbar || w.content_protected || w.visible_on_all_workspaces);
 }
 
 TEST(AppPackageInfo, Fields) {
@@ -77,10 +70,13 @@ TEST(UpdaterSettings, Shape) {
   ASSERT_TRUE(s["endpoints"].is_array());
   ASSERT_EQ(s["endpoints"].size(), 1u);
   const std::string endpoint = s["endpoints"][0].get<std::string>();
+  // https, any host, and exactly the path /releases/latest.json (a longer
+  // path that merely ends with it is wrong).
   EXPECT_EQ(endpoint.rfind("https://", 0), 0u) << endpoint;
-  const std::string suffix = "/releases/latest.json";
-  ASSERT_GE(endpoint.size(), suffix.size());
-  EXPECT_EQ(endpoint.substr(endpoint.size() - suffix.size()), suffix);
+  const size_t path_start = endpoint.find('/', std::string("https://").size());
+  ASSERT_NE(path_start, std::string::npos) << endpoint;
+  EXPECT_GT(path_start, std::string("https://").size()) << endpoint;
+  EXPECT_EQ(endpoint.substr(path_start), "/releases/latest.json");
   // No placeholders the update facility would replace.
   EXPECT_EQ(endpoint.find('{'), std::string::npos) << endpoint;
 

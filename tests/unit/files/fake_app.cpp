@@ -1,50 +1,34 @@
-// The framework calls the file commands make, backed by FakeAppOptions.
-// Built only while the headless backend is not on this branch.
+// The application handle of the direct command calls: the framework's own
+// shared code (handles, windows, posting, data folder) over a backend of the
+// test's own, which decides how a hand-over to the main thread goes.
 #include "tests/unit/files/fake_app.h"
 
 #include "platform/framework/app.h"
-
-namespace fw {
-
-struct AppState {
-  files_test::FakeAppOptions options;
-};
-
-base::Result<std::filesystem::path> application_data_folder(const AppHandle& app) {
-  const auto& folder = app.state().options.data_folder;
-  if (!folder || folder->empty()) return base::Error("unknown path");
-  return *folder;
-}
-
-base::Status send_to_event_loop(const AppHandle& app, std::function<void()> task) {
-  switch (app.state().options.hand_over) {
-    case files_test::HandOver::InPlace: task(); return {};
-    case files_test::HandOver::LoopClosed: return base::Error("runtime error: the event loop has been closed");
-    case files_test::HandOver::PostFails: return base::Error("runtime error: failed to send message to the webview");
-    case files_test::HandOver::DroppedUnrun: return {};
-  }
-  return {};
-}
-
-AppHandle clone_app_handle(const AppHandle& app) { return app; }
-
-std::optional<WindowRef> find_window(const AppHandle& app, std::string_view label) {
-  if (label != "main" || !app.state().options.main_window) return std::nullopt;
-  return WindowRef(app, std::string(label));
-}
-
-// A stand-in handle: only compared with nullptr by the headless dialogs.
-void* native_window_handle(const WindowRef&) {
-  static int window;
-  return &window;
-}
-
-void spawn_task(const AppHandle&, std::function<void()> job) { job(); }
-
-}  // namespace fw
+#include "platform/framework/shared/app_state.h"
 
 namespace files_test {
 namespace {
+
+// Plays the main thread: the calls run on it (InPlace, LoopClosed) or come
+// from elsewhere and are posted (PostFails, DroppedUnrun).
+class FakeBackend final : public fw::Backend {
+ public:
+  explicit FakeBackend(HandOver hand_over) : hand_over_(hand_over) {}
+  bool on_loop_thread() const override {
+    return hand_over_ == HandOver::InPlace || hand_over_ == HandOver::LoopClosed;
+  }
+  // Accepted and discarded (DroppedUnrun), or refused.
+  bool post(std::function<void()>) override { return hand_over_ == HandOver::DroppedUnrun; }
+  void navigate(const std::string&, const std::string&) override {}
+  void evaluate(const std::string&, const std::string&) override {}
+  void emit_to_pages(const std::string&, const std::string&) override {}
+  // A stand-in handle: the headless dialogs only compare it with nullptr.
+  void* native_window(const std::string&) override { return &window_; }
+
+ private:
+  HandOver hand_over_;
+  int window_ = 0;
+};
 
 class Capture : public fw::Responder {
  public:
@@ -58,8 +42,11 @@ class Capture : public fw::Responder {
 }  // namespace
 
 fw::AppHandle make_fake_app(FakeAppOptions options) {
-  auto state = std::make_shared<fw::AppState>();
-  state->options = std::move(options);
+  auto state = fw::make_app_state(fw::Context{}, {}, {}, {}, std::make_unique<FakeBackend>(options.hand_over));
+  // An empty override makes the data folder lookup fail.
+  state->data_folder_override = options.data_folder.value_or(std::filesystem::path());
+  if (options.hand_over == HandOver::LoopClosed) state->loop_closed = true;
+  if (options.main_window) state->add_window("main");
   return fw::AppHandle(state);
 }
 

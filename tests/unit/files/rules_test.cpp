@@ -191,6 +191,9 @@ TEST(GrantsStore, ParseTable) {
       {"invalid_utf8", "[\"/\xFF\"]", V{}},
       {"truncated", R"(["/a",)", V{}},
       {"form_feed_not_white_space", "\f[\"/a\"]", V{}},
+      {"nul_then_garbage", std::string(R"(["/a"])") + '\0' + "garbage", V{}},
+      {"nul_at_the_end", std::string(R"(["/a"])") + '\0', V{}},
+      {"nested_a_million_deep", std::string(1000000, '[') + std::string(1000000, ']'), V{}},
   };
   for (const auto& c : cases) EXPECT_EQ(shell::parse_grants_store(c.text), c.grants) << c.name;
 }

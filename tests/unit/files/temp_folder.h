@@ -1,33 +1,16 @@
-// A temporary folder for one test, removed with everything in it.
+// A temporary folder for one test (the shared TempDir) and whole-file
+// reads and writes.
 #pragma once
-
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "tests/support/temp_dir.h"
+
 namespace files_test {
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "velko-files-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    // Canonical from the start, so expected paths compare as the shell answers them.
-    path_ = std::filesystem::canonical(tmpl);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-  std::string operator/(const std::string& child) const { return (path_ / child).string(); }
-
- private:
-  std::filesystem::path path_;
-};
+using TempFolder = test_support::TempDir;
 
 inline void write_text(const std::filesystem::path& p, const std::string& text) {
   std::ofstream(p, std::ios::binary) << text;

@@ -9,22 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
+
 namespace ostest {
 
 // The test binary's own path, for re-running it as a child ("--child-...").
 const std::filesystem::path& self_path();
 
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using test_support::TempDir;
+using test_support::ScopedEnv;
 
 // Kills (SIGKILL) and reaps every pid handed to it that still runs.
 class ChildKiller {
@@ -37,19 +31,6 @@ class ChildKiller {
 
  private:
   std::vector<pid_t> pids_;
-};
-
-// Sets (or with nullopt unsets) a variable for the scope, then restores it.
-class ScopedEnv {
- public:
-  ScopedEnv(std::string name, std::optional<std::string> value);
-  ~ScopedEnv();
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
 };
 
 std::string read_text(const std::filesystem::path& path);

@@ -1,9 +1,9 @@
-// PNG decoding into RGBA.
+// The image decoder: PNG into RGBA, and what it refuses.
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "platform/framework/png_image.h"
+#include "platform/framework/image_decode.h"
 
 namespace {
 
@@ -15,9 +15,9 @@ const std::vector<uint8_t> kRgb3x2 = {
     0x42, 0x32, 0xfc, 0x67, 0x60, 0x60, 0x60, 0xf8, 0x0f, 0x00, 0x3e, 0xd5, 0x05, 0xfb, 0x8c, 0x0c, 0x7e,
     0xa7, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
 
-TEST(DecodePng, RgbBecomesOpaqueRgbaRowsTopToBottom) {
-  const auto image = fw::decode_png_rgba(kRgb3x2);
-  ASSERT_TRUE(image.has_value());
+TEST(DecodeImage, RgbBecomesOpaqueRgbaRowsTopToBottom) {
+  const auto image = fw::decode_image(kRgb3x2);
+  ASSERT_TRUE(image) << image.error().text();
   EXPECT_EQ(image->width, 3u);
   EXPECT_EQ(image->height, 2u);
   const std::vector<uint8_t> expected = {
@@ -27,14 +27,14 @@ TEST(DecodePng, RgbBecomesOpaqueRgbaRowsTopToBottom) {
   EXPECT_EQ(image->pixels, expected);
 }
 
-TEST(DecodePng, BadInputGivesNothing) {
+TEST(DecodeImage, BadInputGivesNothing) {
   std::vector<uint8_t> truncated(kRgb3x2.begin(), kRgb3x2.begin() + 40);
   std::vector<uint8_t> corrupted = kRgb3x2;
   corrupted[45] ^= 0xFF;  // inside the compressed pixel data
   const std::vector<uint8_t> not_png = {'G', 'I', 'F', '8', '9', 'a', 0, 0};
   const std::vector<std::pair<const char*, std::vector<uint8_t>>> cases = {
       {"empty", {}}, {"truncated", truncated}, {"corrupted", corrupted}, {"not a PNG", not_png}};
-  for (const auto& [name, bytes] : cases) EXPECT_FALSE(fw::decode_png_rgba(bytes).has_value()) << name;
+  for (const auto& [name, bytes] : cases) EXPECT_FALSE(fw::decode_image(bytes)) << name;
 }
 
 }  // namespace
