@@ -50,6 +50,7 @@ class CommandCall {
   AppHandle app_;
   std::unique_ptr<Responder> responder_;
   friend AppHandle command_app_handle(const CommandCall& call);
+  friend void run_command_guarded(CommandCall call, const std::function<void(CommandCall)>& body);
 };
 
 // The application handle of the calling webview.
@@ -74,8 +75,14 @@ struct Answer {
 
 void respond_to_page(CommandCall call, Answer answer);
 
+// Runs `body` with the call here and now. An exception that leaves `body`
+// goes no further: it settles the call (unless already settled) as a
+// failure, "command <name> failed: <what>". A call `body` drops unsettled
+// is answered as before, when its responder goes.
+void run_command_guarded(CommandCall call, const std::function<void(CommandCall)>& body);
+
 // Moves the call into a task on the worker pool and returns at once; the
-// task settles the call itself.
+// task settles the call itself. The task runs guarded (run_command_guarded).
 void spawn_command_task(CommandCall call, std::function<void(CommandCall)> task);
 
 // The display text of a framework error.

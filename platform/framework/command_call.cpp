@@ -1,9 +1,46 @@
 // no OS calls here
 #include "platform/framework/command.h"
 
+#include <mutex>
+
 #include "platform/base/json_write.h"
 
 namespace fw {
+namespace {
+
+// The call's own responder while a guarded body runs: whoever settles first
+// (the body through its call, or the guard after an exception) takes it.
+class ResponderSlot {
+ public:
+  explicit ResponderSlot(std::unique_ptr<Responder> responder) : responder_(std::move(responder)) {}
+  void settle(bool ok, std::string text) {
+    std::unique_ptr<Responder> taken;
+    {
+      std::lock_guard lock(mutex_);
+      taken = std::move(responder_);
+    }
+    if (taken) taken->settle(ok, std::move(text));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unique_ptr<Responder> responder_;
+};
+
+class SlotResponder final : public Responder {
+ public:
+  explicit SlotResponder(std::shared_ptr<ResponderSlot> slot) : slot_(std::move(slot)) {}
+  void settle(bool ok, std::string json_or_error) override { slot_->settle(ok, std::move(json_or_error)); }
+
+ private:
+  std::shared_ptr<ResponderSlot> slot_;
+};
+
+std::string failed_text(const std::string& command, std::string_view what) {
+  return "command " + command + " failed: " + std::string(what);
+}
+
+}  // namespace
 
 CommandCall::CommandCall(std::string name, std::string args_json, AppHandle app, std::unique_ptr<Responder> responder)
     : name_(std::move(name)), args_json_(std::move(args_json)), app_(std::move(app)), responder_(std::move(responder)) {}
@@ -33,10 +70,28 @@ Answer Answer::optional_string(const std::optional<std::string>& s) { return s ?
 
 void respond_to_page(CommandCall call, Answer answer) { call.settle(answer.ok, std::move(answer.text)); }
 
+void run_command_guarded(CommandCall call, const std::function<void(CommandCall)>& body) {
+  const std::string name = call.name();
+  std::shared_ptr<ResponderSlot> slot;
+  if (call.responder_) {
+    slot = std::make_shared<ResponderSlot>(std::move(call.responder_));
+    call.responder_ = std::make_unique<SlotResponder>(slot);
+  }
+  try {
+    body(std::move(call));
+  } catch (const std::exception& e) {
+    if (slot) slot->settle(false, failed_text(name, e.what()));
+  } catch (...) {
+    if (slot) slot->settle(false, failed_text(name, "unknown exception"));
+  }
+}
+
 void spawn_command_task(CommandCall call, std::function<void(CommandCall)> task) {
   const AppHandle app = command_app_handle(call);
   auto shared_call = std::make_shared<CommandCall>(std::move(call));
-  spawn_task(app, [shared_call, task = std::move(task)]() mutable { task(std::move(*shared_call)); });
+  spawn_task(app, [shared_call, task = std::move(task)]() mutable {
+    run_command_guarded(std::move(*shared_call), task);
+  });
 }
 
 }  // namespace fw

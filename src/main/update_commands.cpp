@@ -88,43 +88,60 @@ updater::ChunkCallback report_update_progress(const fw::AppHandle& app) {
   };
 }
 
+// The command never rejects: an exception from the facility counts as a
+// failed check.
 void check_app_update(fw::CommandCall call) {
   const fw::AppHandle app = fw::command_app_handle(call);
   UpdateInfo info;
   info.current_version = fw::app_context(app).package.version.to_string();
-  auto built = updater::build_updater(app);
-  auto found = built ? updater::check_for_update(*built)
-                     : base::Result<std::optional<updater::AvailableUpdate>>(built.error());
-  if (!found) {
-    info.skipped = true;
-  } else if (found->has_value()) {
-    const updater::AvailableUpdate& update = **found;
-    info.available = true;
-    info.version = update.version;
-    info.notes = update.notes;
-    if (update.date) info.pub_date = update_date_text(*update.date);
+  try {
+    auto built = updater::build_updater(app);
+    auto found = built ? updater::check_for_update(*built)
+                       : base::Result<std::optional<updater::AvailableUpdate>>(built.error());
+    if (!found) {
+      info.skipped = true;
+    } else if (found->has_value()) {
+      const updater::AvailableUpdate& update = **found;
+      info.available = true;
+      info.version = update.version;
+      info.notes = update.notes;
+      if (update.date) info.pub_date = update_date_text(*update.date);
+    }
+  } catch (const std::exception&) {
+    info = UpdateInfo{.current_version = info.current_version, .skipped = true};
   }
   fw::respond_to_page(std::move(call), fw::Answer::json(update_info_json(info)));
 }
 
+// An exception from a step rejects the call with that step's prefix and
+// the exception's text.
 void install_app_update(fw::CommandCall call) {
   const fw::AppHandle app = fw::command_app_handle(call);
   const auto reject = [&call](const char* prefix, const base::Error& error) {
     fw::respond_to_page(std::move(call), fw::Answer::error(prefix + updater::updater_error_text(error)));
   };
-  auto built = updater::build_updater(app);
-  if (!built) return reject("初始化更新器失败：", built.error());
-  auto found = updater::check_for_update(*built);
-  if (!found) return reject("检查更新失败：", found.error());
-  if (!found->has_value()) return fw::respond_to_page(std::move(call), fw::Answer::json("false"));
-  const updater::AvailableUpdate& update = **found;
+  constexpr const char* kBuildFailed = "初始化更新器失败：";
+  constexpr const char* kCheckFailed = "检查更新失败：";
   constexpr const char* kDownloadFailed = "下载或校验更新包失败：";
-  auto bytes = updater::download_update(*built, update, report_update_progress(app));
-  if (!bytes) return reject(kDownloadFailed, bytes.error());
-  if (auto verified = updater::verify_update_signature(*built, update, *bytes); !verified)
-    return reject(kDownloadFailed, verified.error());
-  if (auto installed = updater::install_update(*built, update, *bytes); !installed)
-    return reject(kDownloadFailed, installed.error());
+  const char* step = kBuildFailed;
+  try {
+    auto built = updater::build_updater(app);
+    if (!built) return reject(kBuildFailed, built.error());
+    step = kCheckFailed;
+    auto found = updater::check_for_update(*built);
+    if (!found) return reject(kCheckFailed, found.error());
+    if (!found->has_value()) return fw::respond_to_page(std::move(call), fw::Answer::json("false"));
+    const updater::AvailableUpdate& update = **found;
+    step = kDownloadFailed;
+    auto bytes = updater::download_update(*built, update, report_update_progress(app));
+    if (!bytes) return reject(kDownloadFailed, bytes.error());
+    if (auto verified = updater::verify_update_signature(*built, update, *bytes); !verified)
+      return reject(kDownloadFailed, verified.error());
+    if (auto installed = updater::install_update(*built, update, *bytes); !installed)
+      return reject(kDownloadFailed, installed.error());
+  } catch (const std::exception& e) {
+    return reject(step, base::Error(e.what()));
+  }
   fw::restart_app(app);
 }
 

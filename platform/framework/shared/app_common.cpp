@@ -2,6 +2,7 @@
 // the run loop and the builder's parts. no OS calls here
 #include <cstdlib>
 
+#include "platform/base/json_nesting.h"
 #include "platform/framework/app.h"
 #include "platform/framework/shared/app_state.h"
 #include "platform/framework/shared/assets.h"
@@ -111,6 +112,8 @@ base::Status send_to_event_loop(const AppHandle& app, std::function<void()> task
 
 base::Status emit_event(const AppHandle& app, std::string_view name, std::string payload_json) {
   if (payload_json.empty()) payload_json = "null";
+  if (!base::json_nesting_within(payload_json))
+    return base::Error("event payload refused: " + std::string(base::kJsonTooDeepText));
   app.state().listeners.notify(name, payload_json);
   auto shared = app.shared();
   return post_to_loop(app, [shared, name = std::string(name), payload = std::move(payload_json)] {

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "platform/base/json_nesting.h"
 #include "platform/framework/command.h"
 #include "platform/framework/modules.h"
 #include "platform/framework/shared/app_state.h"
@@ -34,12 +35,20 @@ class ReplyOnce {
   ReplySink sink_;
 };
 
+// A page reads an answer with its own JSON reader; one nested deeper than
+// the bound is refused instead.
 class BridgeResponder : public Responder {
  public:
   BridgeResponder(std::shared_ptr<ReplyOnce> once, std::string command)
       : once_(std::move(once)), command_(std::move(command)) {}
   ~BridgeResponder() override { once_->reply(false, "Command " + command_ + " not found"); }
-  void settle(bool ok, std::string json_or_error) override { once_->reply(ok, std::move(json_or_error)); }
+  void settle(bool ok, std::string json_or_error) override {
+    if (ok && !base::json_nesting_within(json_or_error)) {
+      once_->reply(false, "answer of command `" + command_ + "` refused: " + std::string(base::kJsonTooDeepText));
+      return;
+    }
+    once_->reply(ok, std::move(json_or_error));
+  }
 
  private:
   std::shared_ptr<ReplyOnce> once_;
@@ -97,15 +106,24 @@ void deliver_call(const AppHandle& app, const CallSource& source, std::string co
     once->reply(false, access.error().text());
     return;
   }
+  // Nothing deeper than the bound reaches a decoder, a module's JSON tree or
+  // a writer that recurses per level (an event payload is written again).
+  if (!base::json_nesting_within(args_json)) {
+    once->reply(false, "invalid args for command `" + command + "`: " + std::string(base::kJsonTooDeepText));
+    return;
+  }
   const std::string not_found = "Command " + command + " not found";
   const bool is_module = command.find('|') != std::string::npos;
   CommandCall call(command, std::move(args_json), app, std::make_unique<BridgeResponder>(once, command));
   bool taken = false;
-  if (is_module) {
-    taken = dispatch_module_command(std::move(call), source);
-  } else if (const auto& handler = app.state().command_handler) {
-    taken = handler(std::move(call));
-  }
+  // An exception out of a command answers its call and stops here.
+  run_command_guarded(std::move(call), [&](CommandCall guarded) {
+    if (is_module) {
+      taken = dispatch_module_command(std::move(guarded), source);
+    } else if (const auto& handler = app.state().command_handler) {
+      taken = handler(std::move(guarded));
+    }
+  });
   if (!taken) once->reply(false, not_found);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 
 #include "allow_all_acl.h"
@@ -44,6 +45,24 @@ CommandHandler test_handler(std::vector<std::string>* seen) {
       });
       return true;
     }
+    if (name == "deep_answer") {
+      respond_to_page(std::move(call), Answer::json(std::string(129, '[') + std::string(129, ']')));
+      return true;
+    }
+    // Exceptions, on the loop thread and on a worker.
+    if (name == "throws") throw std::runtime_error("boom");
+    if (name == "throws_other") throw 42;
+    if (name == "throws_later") {
+      spawn_command_task(std::move(call), [](CommandCall) { throw std::out_of_range("late boom"); });
+      return true;
+    }
+    if (name == "answers_then_throws") {
+      spawn_command_task(std::move(call), [](CommandCall c) {
+        respond_to_page(std::move(c), Answer::json("1"));
+        throw std::runtime_error("after the answer");
+      });
+      return true;
+    }
     if (name == "twice") {
       call.settle(true, "1");
       call.settle(true, "2");
@@ -81,6 +100,12 @@ TEST_F(BridgeFixture, AnswersOfTheCommandHandler) {
       {"twice", "{}", true, "1"},
       {"later", "{\"v\":\"from a worker\"}", true, "\"from a worker\""},
       {"later", "{\"v\":3}", false, nullptr},
+      {"throws", "{}", false, "command throws failed: boom"},
+      {"throws_other", "{}", false, "command throws_other failed: unknown exception"},
+      {"throws_later", "{}", false, "command throws_later failed: late boom"},
+      {"answers_then_throws", "{}", true, "1"},
+      // Nesting past the bound in an answer.
+      {"deep_answer", "{}", false, "answer of command `deep_answer` refused: arrays and objects nested deeper than 128 levels"},
       // Released calls are answered by the bridge.
       {"drop", "{}", false, "Command drop not found"},
       {"unknown", "{}", false, "Command unknown not found"},
@@ -94,6 +119,13 @@ TEST_F(BridgeFixture, AnswersOfTheCommandHandler) {
     }
   }
   EXPECT_NE(call("later", "{\"v\":3}").text.find("invalid args `v` for command `later`"), std::string::npos);
+  // Arguments nested past the bound never reach the handler.
+  seen.clear();
+  const std::string deep = "{\"a\":" + std::string(128, '[') + std::string(128, ']') + "}";
+  EXPECT_EQ(call("echo", deep).text, "invalid args for command `echo`: arrays and objects nested deeper than 128 levels");
+  EXPECT_TRUE(seen.empty());
+  const std::string at_bound = "{\"a\":" + std::string(127, '[') + std::string(127, ']') + "}";
+  EXPECT_EQ(call("echo", at_bound).text, at_bound);
 }
 
 TEST_F(BridgeFixture, ModuleNamesGoToTheirModuleNeverToTheHandler) {

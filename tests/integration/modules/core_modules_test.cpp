@@ -61,6 +61,50 @@ TEST_F(ModulesTest, EmitReachesEveryPageAndInProcessListeners) {
   EXPECT_EQ(ok("event|unlisten", {{"event", "tab:open"}, {"id", id}}), nullptr);  // twice is harmless
 }
 
+// A page call nested deeper than the bound is refused before any module
+// reads it (a payload 100,000 deep once ended the process while it was
+// written again); one at the bound goes through, and the app answers on.
+TEST_F(ModulesTest, DeepPayloadsAreRefusedAndTheAppLives) {
+  const auto arrays = [](size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  const auto objects = [](size_t depth) {
+    std::string s;
+    for (size_t i = 0; i < depth; ++i) s += "{\"a\":";
+    return s + "0" + std::string(depth, '}');
+  };
+  struct Row {
+    const char* command;
+    std::string payload;
+  };
+  const Row rows[] = {
+      {"event|emit", arrays(100000)},
+      {"event|emit", objects(100000)},
+      {"event|emit", arrays(1000000)},
+      {"event|emit", arrays(128)},  // one past the bound with the arguments object
+      {"event|emit_to", arrays(100000)},
+  };
+  for (const auto& r : rows) {
+    const std::string args = R"({"target":"main","event":"deep","payload":)" + r.payload + "}";
+    auto reply = app_->invoke("main", fw::headless::TestApp::local_page_url(), r.command, args);
+    ASSERT_TRUE(reply.has_value()) << r.command;
+    EXPECT_FALSE(reply->ok);
+    EXPECT_EQ(reply->text, std::string("invalid args for command `") + r.command +
+                               "`: arrays and objects nested deeper than 128 levels");
+  }
+  EXPECT_TRUE(app_->emitted_events().empty());
+  // At the bound: delivered as it came.
+  auto at_bound = app_->invoke("main", fw::headless::TestApp::local_page_url(), "event|emit",
+                               R"({"event":"deep","payload":)" + arrays(127) + "}");
+  ASSERT_TRUE(at_bound.has_value());
+  EXPECT_TRUE(at_bound->ok) << at_bound->text;
+  ASSERT_TRUE(app_->wait_until([&] { return !app_->emitted_events().empty(); }, std::chrono::seconds(5)));
+  EXPECT_EQ(app_->emitted_events()[0].payload_json, arrays(127));
+  // The native side is held to the same bound.
+  const auto sent = fw::emit_event(app_->handle(), "deep", arrays(129));
+  ASSERT_FALSE(sent);
+  EXPECT_EQ(sent.error().text(), "event payload refused: arrays and objects nested deeper than 128 levels");
+  EXPECT_TRUE(ok("app|version").is_string());
+}
+
 TEST_F(ModulesTest, EmitToReachesOnlyTheTargetPage) {
   std::atomic<int> heard{0};
   fw::listen_event(app_->handle(), "ping", [&](const std::string&) { ++heard; });
