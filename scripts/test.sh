@@ -19,6 +19,7 @@ ctest --test-dir build/default --output-on-failure -j 4 --timeout 600
 cmake --preset fuzz
 cmake --build build/fuzz -j "$(nproc)"
 ctest --test-dir build/fuzz -L fuzz --output-on-failure -j "$(( $(nproc) < 9 ? $(nproc) : 9 ))"
+cat build/fuzz/tests/fuzz/work/*/run/summary.txt
 if [[ -f build/windows/CTestTestfile.cmake ]]; then
   # The tests that drive dialogs on Xvfb run last; in a full run of the tier
   # in one go the service launch test has been seen to hang.

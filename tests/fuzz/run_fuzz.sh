@@ -51,7 +51,8 @@ case "$mode" in
     rc=$?
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
     rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
-    echo "$name: ${runs:-?} runs in ${seconds} s, ${rate:-?} exec/s, corpus $(find "$corpus" -type f | wc -l) inputs"
+    echo "$name: ${runs:-?} runs in ${seconds} s, ${rate:-?} exec/s, corpus $(find "$corpus" -type f | wc -l) inputs" |
+      tee "$work/summary.txt"
     if ((rc != 0)); then
       echo "FAILED (exit $rc); the input that failed is in $work/artifacts/:"
       ls "$work/artifacts/"
