@@ -161,4 +161,12 @@ std::string join_child(std::string_view folder, std::string_view name) {
   return out;
 }
 
+bool is_absolute(std::string_view path) {
+  const auto prefix = parse_prefix(path);
+  if (!prefix) return false;
+  if (!is_drive(prefix->prefix) || prefix->prefix == PrefixKind::VerbatimDisk) return true;
+  const size_t i = prefix->text.size();
+  return i < path.size() && any_sep(path[i]);
+}
+
 }  // namespace base::winpath

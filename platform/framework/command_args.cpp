@@ -2,8 +2,9 @@
 // Decoding one named argument of a page call. The quick scanner
 // (command_args_scan.cpp) answers the usual calls; the full reader here is a
 // SAX pass that keeps only the member asked for, so a 10 MB byte array is
-// never built as a JSON tree: bytes go straight into the vector. It stops
-// as soon as the member is read; what follows is not looked at.
+// never built as a JSON tree: bytes go straight into the vector. Of several
+// members with the key the last one counts; text after the top-level object
+// is not looked at.
 #include <nlohmann/json.hpp>
 
 #include "platform/framework/command.h"
@@ -35,8 +36,12 @@ std::string type_mismatch(const json& sample) {
 
 enum class Want { String, Bytes };
 
-// Finds the top-level member `key` and converts it; stops the parse as soon
-// as the answer is known.
+// Reads the top-level object member by member. Each member named `key`
+// settles an answer (its value, or the reason its value does not fit) that
+// replaces the one before: the last member wins, as in any JSON reader
+// that builds the object. Text that stops being JSON ends the reading with
+// the answer settled so far; a member cut off there settles nothing. The
+// top-level object's end ends it too: what follows is not looked at.
 class ArgReader final : public nlohmann::json_sax<json> {
  public:
   ArgReader(std::string_view key, Want want) : key_(key), want_(want) {}
@@ -49,22 +54,22 @@ class ArgReader final : public nlohmann::json_sax<json> {
   bool null() override { return scalar(json(nullptr)); }
   bool boolean(bool v) override { return scalar(json(v)); }
   bool number_integer(number_integer_t v) override {
-    if (in_bytes()) return v >= 0 && v <= 255 ? push(static_cast<uint8_t>(v)) : out_of_range(std::to_string(v));
+    if (collecting()) return v >= 0 && v <= 255 ? push(static_cast<uint8_t>(v)) : out_of_range(std::to_string(v));
     return scalar(json(v));
   }
   bool number_unsigned(number_unsigned_t v) override {
-    if (in_bytes()) return v <= 255 ? push(static_cast<uint8_t>(v)) : out_of_range(std::to_string(v));
+    if (collecting()) return v <= 255 ? push(static_cast<uint8_t>(v)) : out_of_range(std::to_string(v));
     return scalar(json(v));
   }
   bool number_float(number_float_t v, const string_t& text) override {
-    if (in_bytes()) return fail("type must be an integer from 0 to 255, but is the number " + text);
+    if (collecting()) return refuse("type must be an integer from 0 to 255, but is the number " + text);
     return scalar(json(v));
   }
   bool string(string_t& v) override {
-    if (capturing() && want_ == Want::String) {
-      text_ = std::move(v);
-      found_ = true;
-      return false;  // done
+    if (member_value() && want_ == Want::String) {
+      armed_ = false;
+      settle_value(std::move(v), {});
+      return true;
     }
     return scalar(json(std::string()));
   }
@@ -72,68 +77,86 @@ class ArgReader final : public nlohmann::json_sax<json> {
   bool start_object(std::size_t) override { return open(json::object()); }
   bool end_object() override { return close(); }
   bool start_array(std::size_t) override {
-    if (capturing() && want_ == Want::Bytes) {
-      array_open_ = true;
+    if (member_value() && want_ == Want::Bytes) {
+      armed_ = false;
+      collecting_ = true;
+      pending_.clear();
       ++depth_;
       return true;
     }
     return open(json::array());
   }
   bool end_array() override {
-    if (in_bytes()) {
-      found_ = true;
-      return false;  // done
+    if (collecting()) {
+      collecting_ = false;
+      settle_value({}, std::move(pending_));
     }
     return close();
   }
   bool key(string_t& k) override {
-    armed_ = depth_ == 1 && k == key_;
+    if (depth_ == 1) armed_ = k == key_;
     return true;
   }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 
  private:
-  bool capturing() const { return armed_ && depth_ == 1; }
-  bool in_bytes() const { return array_open_ && depth_ == 2; }
-  bool fail(std::string reason) {
+  bool member_value() const { return armed_ && depth_ == 1 && !skip_to_; }
+  bool collecting() const { return collecting_ && depth_ == 2 && !skip_to_; }
+  void settle_value(std::string text, std::vector<uint8_t> bytes) {
+    found_ = true;
+    error_.reset();
+    text_ = std::move(text);
+    bytes_ = std::move(bytes);
+  }
+  // The member's value does not fit: that is its answer; the rest of the
+  // value is read past.
+  bool refuse(std::string reason) {
+    found_ = false;
     error_ = std::move(reason);
-    return false;
+    armed_ = collecting_ = false;
+    if (depth_ > 1) skip_to_ = 1;
+    return true;
   }
   bool out_of_range(const std::string& value) {
-    return fail("integer " + value + " is out of range for a byte (0 to 255)");
+    return refuse("integer " + value + " is out of range for a byte (0 to 255)");
   }
   bool push(uint8_t b) {
-    bytes_.push_back(b);
+    pending_.push_back(b);
     return true;
   }
   // A value other than what the member needs, or any value elsewhere.
   bool scalar(const json& sample) {
     if (depth_ == 0) return false;  // the arguments are not an object
-    if (in_bytes()) return fail(type_mismatch<uint8_t>(sample));
-    if (capturing()) {
-      return fail(want_ == Want::String ? type_mismatch<std::string>(sample)
-                                        : type_mismatch<std::vector<uint8_t>>(sample));
+    if (collecting()) return refuse(type_mismatch<uint8_t>(sample));
+    if (member_value()) {
+      return refuse(want_ == Want::String ? type_mismatch<std::string>(sample)
+                                          : type_mismatch<std::vector<uint8_t>>(sample));
     }
     return true;
   }
   bool open(const json& sample) {
     if (depth_ == 0 && !sample.is_object()) return false;  // not an object
-    if (depth_ > 0 && (capturing() || in_bytes())) return scalar(sample);
+    const bool refused = depth_ > 0 && (member_value() || collecting());
+    if (refused) scalar(sample);
     ++depth_;
+    if (refused) skip_to_ = 1;
     return true;
   }
   bool close() {
     --depth_;
-    return true;
+    if (skip_to_ && depth_ == *skip_to_) skip_to_.reset();
+    return depth_ > 0;  // the top-level object's end: done
   }
 
   std::string key_;
   Want want_;
   int depth_ = 0;
-  bool armed_ = false, array_open_ = false, found_ = false;
+  bool armed_ = false, collecting_ = false, found_ = false;
+  std::optional<int> skip_to_;  // reading past a refused value down to this depth
   std::optional<std::string> error_;
   std::string text_;
   std::vector<uint8_t> bytes_;
+  std::vector<uint8_t> pending_;  // the byte array being read
 };
 
 // Runs the reader over `args`; answers the refusal reason, or nothing when

@@ -4,7 +4,10 @@
 // tight loop for a byte array of plain decimals. It accepts only what the
 // full JSON reader (command_args.cpp) accepts with the same value, and
 // answers nothing for every other text, so that reader still owns each
-// refusal. Like that reader it stops once the member is read.
+// refusal. Like that reader it keeps the last member with the key: after
+// the member it reads on to the end of the top-level object, and a later
+// member with the key replaces the value; what follows the object is not
+// read.
 //
 // Every read relies on the NUL that ends a std::string: each step looks at
 // one byte and stops at any byte it does not expect, so the scan never
@@ -93,9 +96,13 @@ class Scanner {
  public:
   explicit Scanner(const std::string& text) : p_(text.data()), end_(text.data() + text.size()) {}
 
-  bool find_member(std::string_view key);
+  bool open_object();
   bool read_string(std::string& out);
   bool read_bytes(std::vector<uint8_t>& out);
+  // Whether the last member named `key` was read by `read` (each one's
+  // value under p_); false also for text that is not JSON.
+  template <typename Read>
+  bool members(std::string_view key, Read read);
 
  private:
   bool plain_blocks(std::vector<uint8_t>& out);
@@ -283,22 +290,36 @@ bool Scanner::value() {
   }
 }
 
-// Leaves p_ at the value of the first top-level member named `key`.
-bool Scanner::find_member(std::string_view key) {
+// Leaves p_ at the first member's key of a top-level object that has one.
+bool Scanner::open_object() {
   skip_space();
   if (*p_ != '{') return false;
   ++p_;
   skip_space();
-  if (*p_ == '}') return false;
+  return *p_ != '}';
+}
+
+template <typename Read>
+bool Scanner::members(std::string_view key, Read read) {
   std::string name;
+  bool have = false;
   for (;;) {
     name.clear();
     if (!this->key(&name)) return false;
     skip_space();
-    if (name == key) return true;
-    if (!value()) return false;
+    if (name != key) {
+      if (!value()) return false;
+    } else {
+      const char* const start = p_;
+      have = read();
+      if (!have) {
+        p_ = start;
+        if (!value()) return false;
+      }
+    }
     skip_space();
-    if (*p_ != ',') return false;  // the end of the object: the member is missing
+    if (*p_ == '}') return have;
+    if (*p_ != ',') return false;
     ++p_;
   }
 }
@@ -402,13 +423,16 @@ void Scanner::skip_plain_blocks() {
   resume_ = block + 64;
 }
 
-// A byte array of plain decimals. Anything else (a sign, a fraction, an
+// A byte array of plain decimals, its closing bracket included. Anything else (a sign, a fraction, an
 // exponent, a fourth digit, a leading zero) is left to the full reader.
 bool Scanner::read_bytes(std::vector<uint8_t>& out) {
   if (*p_ != '[') return false;
   ++p_;
   skip_space();
-  if (*p_ == ']') return true;
+  if (*p_ == ']') {
+    ++p_;
+    return true;
+  }
   // Each element takes at least two bytes of text with its separator.
   out.reserve(static_cast<size_t>(end_ - p_) / 2 + 1);
   if (!plain_blocks(out)) return false;
@@ -432,7 +456,10 @@ bool Scanner::read_bytes(std::vector<uint8_t>& out) {
     out.push_back(static_cast<uint8_t>(v));
     if (*p_ != ',') {
       skip_space();
-      if (*p_ == ']') return true;
+      if (*p_ == ']') {
+        ++p_;
+        return true;
+      }
       if (*p_ != ',') return false;  // also a digit after "0" or after three digits
     }
     ++p_;
@@ -445,14 +472,22 @@ bool Scanner::read_bytes(std::vector<uint8_t>& out) {
 std::optional<std::string> scan_string(const std::string& args, std::string_view key) {
   Scanner scanner(args);
   std::string out;
-  if (!scanner.find_member(key) || !scanner.read_string(out)) return std::nullopt;
+  const auto read = [&] {
+    out.clear();
+    return scanner.read_string(out);
+  };
+  if (!scanner.open_object() || !scanner.members(key, read)) return std::nullopt;
   return out;
 }
 
 std::optional<std::vector<uint8_t>> scan_bytes(const std::string& args, std::string_view key) {
   Scanner scanner(args);
   std::vector<uint8_t> out;
-  if (!scanner.find_member(key) || !scanner.read_bytes(out)) return std::nullopt;
+  const auto read = [&] {
+    out.clear();
+    return scanner.read_bytes(out);
+  };
+  if (!scanner.open_object() || !scanner.members(key, read)) return std::nullopt;
   return out;
 }
 

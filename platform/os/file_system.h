@@ -1,10 +1,13 @@
 // Files and folders: canonical paths, metadata, listings, whole-file read and
 // write, folder creation. Paths are byte strings on POSIX and UTF-16 on
-// Windows; callers pass std::filesystem::path.
+// Windows; callers pass std::filesystem::path. OpenItem and OpenFolder take
+// and answer paths as text (the bytes on POSIX, UTF-8 on Windows), so code
+// above this layer never needs the native string form.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -74,8 +77,9 @@ class WritableFile {
   WritableFile& operator=(const WritableFile&) = delete;
   ~WritableFile();
 
-  // The file's final path, found from the open handle (links resolved).
-  base::Result<std::filesystem::path> final_path() const;
+  // The file's final path, found from the open handle (links resolved), as
+  // text (UTF-8 on Windows).
+  base::Result<std::string> final_path() const;
   // Empties the file.
   base::Status truncate();
   // Writes all of `bytes` at the current position.
@@ -85,6 +89,62 @@ class WritableFile {
 
  private:
   intptr_t native_ = -1;
+};
+
+class OpenFolder;
+
+// An existing file or folder opened by its path, links followed, without
+// reading or writing it and without any side effect of opening: no FIFO or
+// device is opened for input or output, no terminal becomes the controlling
+// one. Its own final path is what a grant check looks at; the content is then
+// read from this same object, so a name swapped after the check changes
+// nothing.
+class OpenItem {
+ public:
+  OpenItem(OpenItem&& other) noexcept;
+  OpenItem& operator=(OpenItem&& other) noexcept;
+  OpenItem(const OpenItem&) = delete;
+  OpenItem& operator=(const OpenItem&) = delete;
+  ~OpenItem();
+
+  // Opens `path` (relative paths from the current folder). Fails with the OS
+  // error text.
+  static base::Result<OpenItem> open(std::string_view path);
+
+  // What was opened: File (a regular file), Directory or Other (FIFO,
+  // socket, device); never Symlink.
+  FileKind kind() const { return kind_; }
+  // The size when it was opened.
+  uint64_t size() const { return size_; }
+
+  // The object's own final path: absolute, every link resolved (on Windows
+  // the verbatim form that begins \\?\ ). Fails when the object no longer
+  // has a name.
+  base::Result<std::string> final_path() const;
+
+  // The whole content of a File, read from this object. Fails with the OS
+  // error text, or "out of memory" when its size cannot be reserved.
+  base::Result<std::vector<uint8_t>> read_all() const;
+
+  // Calls `visit` with each child of a Directory in the order the system
+  // delivers them, without "." and "..", with the entry's own metadata
+  // (links not followed). A child that vanishes meanwhile is left out. Fails
+  // with the OS error text of opening or reading the listing.
+  base::Status for_each_child(const std::function<void(std::string_view name, const FileMetadata&)>& visit) const;
+
+  // This Directory, for writing into it.
+  base::Result<OpenFolder> open_folder() const;
+
+  // This File opened for writing, not truncated. Anything that is not a
+  // regular file is refused as create_or_truncate_no_follow refuses it.
+  base::Result<WritableFile> open_for_write() const;
+
+ private:
+  OpenItem(intptr_t native, FileKind kind, uint64_t size) : native_(native), kind_(kind), size_(size) {}
+  intptr_t native_ = -1;
+  FileKind kind_ = FileKind::Other;
+  uint64_t size_ = 0;
+  friend class OpenFolder;
 };
 
 // An open folder, through which children are opened relative to it, so that
@@ -100,21 +160,27 @@ class OpenFolder {
   // Opens an existing folder. Fails with the OS error text.
   static base::Result<OpenFolder> open(const std::filesystem::path& path);
 
-  // The folder's final path, found from the open handle.
-  base::Result<std::filesystem::path> final_path() const;
+  // The folder's final path, found from the open handle, as text (UTF-8 on
+  // Windows).
+  base::Result<std::string> final_path() const;
 
   // Creates the child `name` or truncates it, without following a link at
   // `name`: nullopt when `name` is a symbolic link (nothing was changed).
+  // An existing child that is not a regular file is never opened for
+  // writing: a folder fails with the system's text for writing a folder,
+  // anything else (FIFO, socket, device) with the text of ENXIO on POSIX.
   // Fails with the OS error text.
   base::Result<std::optional<WritableFile>> create_or_truncate_no_follow(const std::string& name) const;
 
-  // Opens the existing child `name` for writing, following links, without
-  // creating or truncating it. Fails with the OS error text.
-  base::Result<WritableFile> open_existing_for_write(const std::string& name) const;
+  // Opens the existing child `name`, following links, as OpenItem::open
+  // does: nothing is read or written, so the caller can check the final
+  // path before it opens the file for writing.
+  base::Result<OpenItem> open_child(const std::string& name) const;
 
  private:
   explicit OpenFolder(intptr_t native) : native_(native) {}
   intptr_t native_ = -1;
+  friend class OpenItem;
 };
 
 }  // namespace os

@@ -10,32 +10,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include "platform/os/error.h"
 #include "platform/os/memory.h"
 #include "platform/os/random.h"
+#include "platform/os/unique_fd_posix.h"
 
 namespace os {
 namespace {
-
-// Closes a descriptor on every way out.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 struct DirCloser {
   void operator()(DIR* d) const { ::closedir(d); }
@@ -53,7 +42,7 @@ FileMetadata metadata_of(const struct stat& st) {
 }
 
 // The path that an open descriptor names, through /proc/self/fd.
-base::Result<std::filesystem::path> descriptor_path(int fd) {
+base::Result<std::string> descriptor_text(int fd) {
   const std::string link = "/proc/self/fd/" + std::to_string(fd);
   std::string buf(256, '\0');
   for (;;) {
@@ -61,11 +50,39 @@ base::Result<std::filesystem::path> descriptor_path(int fd) {
     if (n < 0) return last_os_error();
     if (static_cast<size_t>(n) < buf.size()) {
       buf.resize(static_cast<size_t>(n));
-      return std::filesystem::path(buf);
+      break;
     }
     buf.resize(buf.size() * 2);
   }
+  // An object without a name (removed since it was opened) shows its last
+  // path with " (deleted)" added: that is no path of it any more.
+  struct stat st{};
+  if (::fstat(fd, &st) != 0) return last_os_error();
+  if (st.st_nlink == 0) return os_error(ENOENT);
+  return buf;
 }
+
+// Opens what an O_PATH descriptor names, as the same object, with `flags`.
+// Through /proc/self/fd the object itself is opened, not a name that could
+// have been swapped.
+int reopen(int path_fd, int flags) {
+  const std::string link = "/proc/self/fd/" + std::to_string(path_fd);
+  return ::open(link.c_str(), flags | O_CLOEXEC | O_NOCTTY);
+}
+
+// Opens `name` relative to `at` (AT_FDCWD for the current folder) without
+// opening the object for input or output: O_PATH opens no FIFO and no
+// device, so nothing blocks and nothing notices.
+base::Result<std::pair<UniqueFd, struct stat>> open_path(int at, const char* name, int extra_flags) {
+  UniqueFd fd(::openat(at, name, O_PATH | O_CLOEXEC | extra_flags));
+  if (!fd.valid()) return last_os_error();
+  struct stat st{};
+  if (::fstat(fd.get(), &st) != 0) return last_os_error();
+  return std::pair<UniqueFd, struct stat>(std::move(fd), st);
+}
+
+// The refusal for writing an object that is no regular file.
+base::Error not_regular_for_write(mode_t mode) { return os_error(S_ISDIR(mode) ? EISDIR : ENXIO); }
 
 base::Status write_all_fd(int fd, std::span<const uint8_t> bytes) {
   size_t done = 0;
@@ -123,37 +140,76 @@ base::Result<std::filesystem::path> canonical_path(const std::filesystem::path& 
 }
 
 base::Result<std::vector<DirEntry>> list_directory(const std::filesystem::path& folder) {
-  if (has_nul(folder.native())) return nul_error();
-  Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() < 0) return last_os_error();
-  std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd.get()));
-  if (!dir) return last_os_error();
-  fd.release();  // the DIR owns it now
-  const int dfd = ::dirfd(dir.get());
+  auto item = OpenItem::open(folder.native());
+  if (!item) return item.error();
+  if (item->kind() != FileKind::Directory) return os_error(ENOTDIR);
   std::vector<DirEntry> out;
-  for (;;) {
-    errno = 0;
-    const dirent* e = ::readdir(dir.get());
-    if (!e) {
-      if (errno != 0) return last_os_error();
-      break;
-    }
-    const std::string_view name(e->d_name);
-    if (name == "." || name == "..") continue;
-    struct stat st{};
-    if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno == ENOENT) continue;  // removed since readdir saw it
-      return last_os_error();
-    }
-    out.push_back(DirEntry{.name = std::string(name), .metadata = metadata_of(st)});
-  }
+  auto listed = item->for_each_child([&out](std::string_view name, const FileMetadata& metadata) {
+    out.push_back(DirEntry{.name = std::string(name), .metadata = metadata});
+  });
+  if (!listed) return listed.error();
   return out;
 }
 
 base::Result<std::vector<uint8_t>> read_whole_file(const std::filesystem::path& path) {
+  auto item = OpenItem::open(path.native());
+  if (!item) return item.error();
+  return item->read_all();
+}
+
+base::Status write_whole_file(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
   if (has_nul(path.native())) return nul_error();
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return last_os_error();
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!fd.valid()) return last_os_error();
+  return write_all_fd(fd.get(), bytes);
+}
+
+base::Status replace_file_atomically(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
+  if (has_nul(path.native())) return nul_error();
+  uint8_t salt[8];
+  fill_random(salt);
+  std::string suffix = ".tmp-";
+  for (const uint8_t b : salt) suffix += "0123456789abcdef"[b >> 4], suffix += "0123456789abcdef"[b & 15];
+  std::filesystem::path temp = path;
+  temp += suffix;
+  UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  if (!fd.valid()) return last_os_error();
+  base::Status status = write_all_fd(fd.get(), bytes);
+  if (status && ::fsync(fd.get()) != 0) status = last_os_error();
+  if (status && ::rename(temp.c_str(), path.c_str()) != 0) status = last_os_error();
+  if (!status) ::unlink(temp.c_str());
+  return status;
+}
+
+OpenItem::OpenItem(OpenItem&& other) noexcept
+    : native_(std::exchange(other.native_, -1)), kind_(other.kind_), size_(other.size_) {}
+OpenItem& OpenItem::operator=(OpenItem&& other) noexcept {
+  if (this != &other) {
+    UniqueFd(static_cast<int>(native_)).reset();
+    native_ = std::exchange(other.native_, -1);
+    kind_ = other.kind_;
+    size_ = other.size_;
+  }
+  return *this;
+}
+OpenItem::~OpenItem() { UniqueFd(static_cast<int>(native_)).reset(); }
+
+base::Result<OpenItem> OpenItem::open(std::string_view path) {
+  const std::string text(path);
+  if (has_nul(text)) return nul_error();
+  auto opened = open_path(AT_FDCWD, text.c_str(), 0);
+  if (!opened) return opened.error();
+  auto& [fd, st] = *opened;
+  return OpenItem(fd.release(), kind_of(st.st_mode), static_cast<uint64_t>(st.st_size));
+}
+
+base::Result<std::string> OpenItem::final_path() const { return descriptor_text(static_cast<int>(native_)); }
+
+base::Result<std::vector<uint8_t>> OpenItem::read_all() const {
+  if (kind_ == FileKind::Directory) return os_error(EISDIR);
+  if (kind_ != FileKind::File) return os_error(ENXIO);
+  UniqueFd fd(reopen(static_cast<int>(native_), O_RDONLY | O_NONBLOCK));
+  if (!fd.valid()) return last_os_error();
   struct stat st{};
   if (::fstat(fd.get(), &st) != 0) return last_os_error();
   std::vector<uint8_t> data;
@@ -183,44 +239,120 @@ base::Result<std::vector<uint8_t>> read_whole_file(const std::filesystem::path& 
   return data;
 }
 
-base::Status write_whole_file(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
-  if (has_nul(path.native())) return nul_error();
-  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (fd.get() < 0) return last_os_error();
-  return write_all_fd(fd.get(), bytes);
+namespace {
+
+// One child of a listing: where its name starts in the names buffer, and
+// its metadata or the error of reading it.
+struct ListedChild {
+  size_t name_at = 0;
+  size_t name_size = 0;
+  FileMetadata metadata;
+  int error = 0;
+};
+
+// Listings at least this long read their entries' metadata on a few
+// threads: each entry costs one system call, and on a large folder those
+// calls are nearly all of the time.
+constexpr size_t kParallelFrom = 2048;
+constexpr unsigned kMaxThreads = 4;
+
+void stat_children(int dfd, const std::string& names, std::span<ListedChild> children) {
+  for (ListedChild& c : children) {
+    struct stat st{};
+    if (::fstatat(dfd, names.data() + c.name_at, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      c.error = errno;
+    } else {
+      c.metadata = metadata_of(st);
+    }
+  }
 }
 
-base::Status replace_file_atomically(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
-  if (has_nul(path.native())) return nul_error();
-  uint8_t salt[8];
-  fill_random(salt);
-  std::string suffix = ".tmp-";
-  for (const uint8_t b : salt) suffix += "0123456789abcdef"[b >> 4], suffix += "0123456789abcdef"[b & 15];
-  std::filesystem::path temp = path;
-  temp += suffix;
-  Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-  if (fd.get() < 0) return last_os_error();
-  base::Status status = write_all_fd(fd.get(), bytes);
-  if (status && ::fsync(fd.get()) != 0) status = last_os_error();
-  if (status && ::rename(temp.c_str(), path.c_str()) != 0) status = last_os_error();
-  if (!status) ::unlink(temp.c_str());
-  return status;
+void stat_all_children(int dfd, const std::string& names, std::vector<ListedChild>& children) {
+  const unsigned threads =
+      children.size() < kParallelFrom ? 1 : std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
+  std::vector<std::thread> workers;
+  const size_t per = (children.size() + threads - 1) / threads;
+  size_t from = 0;
+  try {
+    for (unsigned t = 1; t < threads; ++t, from += per) {
+      const std::span<ListedChild> part(children.data() + from, per);
+      workers.emplace_back([dfd, &names, part] { stat_children(dfd, names, part); });
+    }
+  } catch (const std::system_error&) {
+    // No thread to be had: the rest is done here.
+  }
+  stat_children(dfd, names, std::span<ListedChild>(children.data() + from, children.size() - from));
+  for (auto& w : workers) w.join();
+}
+
+}  // namespace
+
+base::Status OpenItem::for_each_child(
+    const std::function<void(std::string_view name, const FileMetadata&)>& visit) const {
+  if (kind_ != FileKind::Directory) return os_error(ENOTDIR);
+  // "." of the opened folder is the folder itself, opened for reading.
+  UniqueFd fd(::openat(static_cast<int>(native_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) return last_os_error();
+  std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd.get()));
+  if (!dir) return last_os_error();
+  fd.release();  // the DIR owns it now
+  const int dfd = ::dirfd(dir.get());
+  // One pass over the folder gathers the names (each ended by its NUL, in
+  // one buffer), then the metadata of each is read relative to the folder.
+  std::string names;
+  std::vector<ListedChild> children;
+  try {
+    for (;;) {
+      errno = 0;
+      const dirent* e = ::readdir(dir.get());
+      if (!e) {
+        if (errno != 0) return last_os_error();
+        break;
+      }
+      const char* name = e->d_name;
+      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+      const size_t size = std::strlen(name);
+      children.push_back(ListedChild{.name_at = names.size(), .name_size = size});
+      names.append(name, size + 1);
+    }
+    stat_all_children(dfd, names, children);
+  } catch (const std::bad_alloc&) {
+    return base::Error("out of memory");
+  }
+  for (const ListedChild& c : children) {
+    if (c.error == ENOENT) continue;  // removed since readdir saw it
+    if (c.error != 0) return os_error(c.error);
+    visit(std::string_view(names.data() + c.name_at, c.name_size), c.metadata);
+  }
+  return {};
+}
+
+base::Result<OpenFolder> OpenItem::open_folder() const {
+  if (kind_ != FileKind::Directory) return os_error(ENOTDIR);
+  const int fd = ::fcntl(static_cast<int>(native_), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return last_os_error();
+  return OpenFolder(fd);
+}
+
+base::Result<WritableFile> OpenItem::open_for_write() const {
+  if (kind_ != FileKind::File) return kind_ == FileKind::Directory ? os_error(EISDIR) : os_error(ENXIO);
+  const int fd = reopen(static_cast<int>(native_), O_WRONLY);
+  if (fd < 0) return last_os_error();
+  return WritableFile(fd);
 }
 
 WritableFile::WritableFile(WritableFile&& other) noexcept : native_(std::exchange(other.native_, -1)) {}
 WritableFile& WritableFile::operator=(WritableFile&& other) noexcept {
   if (this != &other) {
-    if (native_ >= 0) ::close(static_cast<int>(native_));
+    UniqueFd(static_cast<int>(native_)).reset();
     native_ = std::exchange(other.native_, -1);
   }
   return *this;
 }
-WritableFile::~WritableFile() {
-  if (native_ >= 0) ::close(static_cast<int>(native_));
-}
+WritableFile::~WritableFile() { UniqueFd(static_cast<int>(native_)).reset(); }
 
-base::Result<std::filesystem::path> WritableFile::final_path() const {
-  return descriptor_path(static_cast<int>(native_));
+base::Result<std::string> WritableFile::final_path() const {
+  return descriptor_text(static_cast<int>(native_));
 }
 
 base::Status WritableFile::truncate() {
@@ -235,46 +367,55 @@ base::Status WritableFile::write_all(std::span<const uint8_t> bytes) {
 OpenFolder::OpenFolder(OpenFolder&& other) noexcept : native_(std::exchange(other.native_, -1)) {}
 OpenFolder& OpenFolder::operator=(OpenFolder&& other) noexcept {
   if (this != &other) {
-    if (native_ >= 0) ::close(static_cast<int>(native_));
+    UniqueFd(static_cast<int>(native_)).reset();
     native_ = std::exchange(other.native_, -1);
   }
   return *this;
 }
-OpenFolder::~OpenFolder() {
-  if (native_ >= 0) ::close(static_cast<int>(native_));
-}
+OpenFolder::~OpenFolder() { UniqueFd(static_cast<int>(native_)).reset(); }
 
 base::Result<OpenFolder> OpenFolder::open(const std::filesystem::path& path) {
   if (has_nul(path.native())) return nul_error();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return last_os_error();
   return OpenFolder(fd);
 }
 
-base::Result<std::filesystem::path> OpenFolder::final_path() const {
-  return descriptor_path(static_cast<int>(native_));
+base::Result<std::string> OpenFolder::final_path() const {
+  return descriptor_text(static_cast<int>(native_));
 }
 
 base::Result<std::optional<WritableFile>> OpenFolder::create_or_truncate_no_follow(const std::string& name) const {
   if (has_nul(name)) return nul_error();
-  const int fd = ::openat(static_cast<int>(native_), name.c_str(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd >= 0) return std::optional<WritableFile>(WritableFile(fd));
-  const int err = errno;
-  // O_NOFOLLOW answers ELOOP exactly when the last component is a link.
-  if (err == ELOOP) {
+  const int at = static_cast<int>(native_);
+  // A few rounds, in case the child is removed or made between the steps.
+  for (int round = 0;; ++round) {
+    // A new file; O_EXCL fails on any existing name, a dangling link too.
+    const int fd = ::openat(at, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd >= 0) return std::optional<WritableFile>(WritableFile(fd));
+    if (errno != EEXIST) return last_os_error();
+    // An existing child is looked at before anything opens it for writing.
+    UniqueFd path_fd(::openat(at, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!path_fd.valid()) {
+      if (errno == ENOENT && round < 3) continue;
+      return last_os_error();
+    }
     struct stat st{};
-    if (::fstatat(static_cast<int>(native_), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
-      return std::optional<WritableFile>();
+    if (::fstat(path_fd.get(), &st) != 0) return last_os_error();
+    if (S_ISLNK(st.st_mode)) return std::optional<WritableFile>();
+    if (!S_ISREG(st.st_mode)) return not_regular_for_write(st.st_mode);
+    const int writable = reopen(path_fd.get(), O_WRONLY | O_TRUNC);
+    if (writable < 0) return last_os_error();
+    return std::optional<WritableFile>(WritableFile(writable));
   }
-  return os_error(err);
 }
 
-base::Result<WritableFile> OpenFolder::open_existing_for_write(const std::string& name) const {
+base::Result<OpenItem> OpenFolder::open_child(const std::string& name) const {
   if (has_nul(name)) return nul_error();
-  const int fd = ::openat(static_cast<int>(native_), name.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return last_os_error();
-  return WritableFile(fd);
+  auto opened = open_path(static_cast<int>(native_), name.c_str(), 0);
+  if (!opened) return opened.error();
+  auto& [fd, st] = *opened;
+  return OpenItem(fd.release(), kind_of(st.st_mode), static_cast<uint64_t>(st.st_size));
 }
 
 }  // namespace os

@@ -13,16 +13,10 @@
 #include "platform/base/windows_path.h"
 #include "platform/os/error.h"
 #include "platform/os/random.h"
+#include "platform/os/unique_handle_win.h"
 
 namespace os {
 namespace {
-
-struct HandleCloser {
-  void operator()(HANDLE h) const {
-    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-  }
-};
-using UniqueHandle = std::unique_ptr<void, HandleCloser>;
 
 struct FindCloser {
   void operator()(HANDLE h) const {
@@ -70,14 +64,7 @@ bool has_nul(const std::wstring& s) { return s.find(L'\0') != std::wstring::npos
 // The fixed text for a path or name that holds U+0000 (no OS code).
 base::Error nul_error() { return base::Error("strings passed to WinAPI cannot contain NULs"); }
 
-std::wstring to_wide(std::string_view utf8) {
-  const std::u16string units = base::utf8_to_utf16(utf8);
-  return std::wstring(units.begin(), units.end());
-}
-
-std::string to_utf8(std::wstring_view wide) {
-  return base::utf16_to_utf8_lossy(std::u16string_view(reinterpret_cast<const char16_t*>(wide.data()), wide.size()));
-}
+std::string to_utf8(std::wstring_view wide) { return from_wide(wide); }
 
 // Reparse points that stand for another name (symbolic links, junctions):
 // the name-surrogate bit of the tag. Tag 0 is no valid tag on Windows; Wine
@@ -128,6 +115,83 @@ FileMetadata entry_metadata(const WIN32_FIND_DATAW& data) {
   else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) m.kind = FileKind::Directory;
   else m.kind = FileKind::File;
   return m;
+}
+
+// The children of the folder named `folder` (wide text), in the order the
+// system delivers them, without "." and "..".
+base::Status list_by_name(const std::wstring& folder,
+                          const std::function<void(std::string_view, const FileMetadata&)>& visit) {
+  std::wstring pattern = folder;
+  if (pattern.empty() || (pattern.back() != L'\\' && pattern.back() != L'/')) pattern += L'\\';
+  pattern += L'*';
+  WIN32_FIND_DATAW data{};
+  UniqueFind find(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0));
+  if (find.get() == INVALID_HANDLE_VALUE) {
+    // An empty drive root has no "." entry, so nothing at all matches.
+    if (GetLastError() == ERROR_FILE_NOT_FOUND && is_folder(folder)) return {};
+    return last_os_error();
+  }
+  std::string name;
+  do {
+    const std::wstring_view wide_name(data.cFileName);
+    if (wide_name == L"." || wide_name == L"..") continue;
+    name = to_utf8(wide_name);
+    visit(name, entry_metadata(data));
+  } while (FindNextFileW(find.get(), &data));
+  if (GetLastError() != ERROR_NO_MORE_FILES) return last_os_error();
+  return {};
+}
+
+// Reads an open file from its start to its end.
+base::Result<std::vector<uint8_t>> read_handle(HANDLE file) {
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file, &size)) return last_os_error();
+  std::vector<uint8_t> data;
+  size_t used = 0;
+  try {
+    // One spare byte lets the final read see the end without a regrowth.
+    data.resize(static_cast<size_t>(size.QuadPart) + 1);
+    for (;;) {
+      if (used == data.size()) data.resize(data.size() * 2);
+      const DWORD want = static_cast<DWORD>(std::min<size_t>(data.size() - used, 1u << 30));
+      DWORD got = 0;
+      if (!ReadFile(file, data.data() + used, want, &got, nullptr)) return last_os_error();
+      if (got == 0) break;
+      used += got;
+    }
+  } catch (const std::bad_alloc&) {
+    return base::Error("out of memory");
+  } catch (const std::length_error&) {
+    return base::Error("out of memory");
+  }
+  data.resize(used);
+  return data;
+}
+
+// What an open handle is: only disk files and folders are File or
+// Directory; a device, pipe or console is Other.
+base::Result<std::pair<FileKind, uint64_t>> kind_of_handle(HANDLE h) {
+  if (GetFileType(h) != FILE_TYPE_DISK) return std::pair<FileKind, uint64_t>(FileKind::Other, 0);
+  FILE_STANDARD_INFO standard{};
+  if (!GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard)) return last_os_error();
+  return std::pair<FileKind, uint64_t>(standard.Directory ? FileKind::Directory : FileKind::File,
+                                       static_cast<uint64_t>(standard.EndOfFile.QuadPart));
+}
+
+// Opens `path`, links followed, for nothing but its attributes: no sharing
+// mode of others is in the way and nothing about the item changes.
+// FILE_FLAG_BACKUP_SEMANTICS lets folders be opened too.
+HANDLE open_for_attributes(const std::wstring& path) {
+  return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                     nullptr);
+}
+
+// A folder's handle held without FILE_SHARE_DELETE: while it is open the
+// folder cannot be renamed or removed (nor can a folder above it, which
+// holds an open item), so its final path keeps naming it.
+HANDLE reopen_folder_held(HANDLE folder) {
+  return ReOpenFile(folder, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    FILE_FLAG_BACKUP_SEMANTICS);
 }
 
 }  // namespace
@@ -182,23 +246,11 @@ base::Result<std::filesystem::path> canonical_path(const std::filesystem::path& 
 
 base::Result<std::vector<DirEntry>> list_directory(const std::filesystem::path& folder) {
   if (has_nul(folder.native())) return nul_error();
-  std::wstring pattern = folder.native();
-  if (pattern.empty() || (pattern.back() != L'\\' && pattern.back() != L'/')) pattern += L'\\';
-  pattern += L'*';
-  WIN32_FIND_DATAW data{};
-  UniqueFind find(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0));
   std::vector<DirEntry> out;
-  if (find.get() == INVALID_HANDLE_VALUE) {
-    // An empty drive root has no "." entry, so nothing at all matches.
-    if (GetLastError() == ERROR_FILE_NOT_FOUND && is_folder(folder)) return out;
-    return last_os_error();
-  }
-  do {
-    const std::wstring_view name(data.cFileName);
-    if (name == L"." || name == L"..") continue;
-    out.push_back(DirEntry{.name = to_utf8(name), .metadata = entry_metadata(data)});
-  } while (FindNextFileW(find.get(), &data));
-  if (GetLastError() != ERROR_NO_MORE_FILES) return last_os_error();
+  auto listed = list_by_name(folder.native(), [&out](std::string_view name, const FileMetadata& metadata) {
+    out.push_back(DirEntry{.name = std::string(name), .metadata = metadata});
+  });
+  if (!listed) return listed.error();
   return out;
 }
 
@@ -207,28 +259,8 @@ base::Result<std::vector<uint8_t>> read_whole_file(const std::filesystem::path& 
   // Other programs may read, write and delete the file meanwhile.
   UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (file.get() == INVALID_HANDLE_VALUE) return last_os_error();
-  LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file.get(), &size)) return last_os_error();
-  std::vector<uint8_t> data;
-  size_t used = 0;
-  try {
-    // One spare byte lets the final read see the end without a regrowth.
-    data.resize(static_cast<size_t>(size.QuadPart) + 1);
-    for (;;) {
-      if (used == data.size()) data.resize(data.size() * 2);
-      const DWORD want = static_cast<DWORD>(std::min<size_t>(data.size() - used, 1u << 30));
-      DWORD got = 0;
-      if (!ReadFile(file.get(), data.data() + used, want, &got, nullptr)) return last_os_error();
-      if (got == 0) break;
-      used += got;
-    }
-  } catch (const std::bad_alloc&) {
-    return base::Error("out of memory");
-  } catch (const std::length_error&) {
-    return base::Error("out of memory");
-  }
-  data.resize(used);
-  return data;
+  if (GetFileType(file.get()) != FILE_TYPE_DISK) return os_error(ERROR_ACCESS_DENIED);
+  return read_handle(file.get());
 }
 
 base::Status write_whole_file(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
@@ -258,6 +290,73 @@ base::Status replace_file_atomically(const std::filesystem::path& path, std::spa
   return status;
 }
 
+OpenItem::OpenItem(OpenItem&& other) noexcept
+    : native_(std::exchange(other.native_, -1)), kind_(other.kind_), size_(other.size_) {}
+OpenItem& OpenItem::operator=(OpenItem&& other) noexcept {
+  if (this != &other) {
+    if (native_ != -1) CloseHandle(reinterpret_cast<HANDLE>(native_));
+    native_ = std::exchange(other.native_, -1);
+    kind_ = other.kind_;
+    size_ = other.size_;
+  }
+  return *this;
+}
+OpenItem::~OpenItem() {
+  if (native_ != -1) CloseHandle(reinterpret_cast<HANDLE>(native_));
+}
+
+base::Result<OpenItem> OpenItem::open(std::string_view path) {
+  if (path.find('\0') != std::string_view::npos) return nul_error();
+  UniqueHandle item(open_for_attributes(to_wide(path)));
+  if (!item.valid()) return last_os_error();
+  auto kind = kind_of_handle(item.get());
+  if (!kind) return kind.error();
+  return OpenItem(reinterpret_cast<intptr_t>(item.release()), kind->first, kind->second);
+}
+
+base::Result<std::string> OpenItem::final_path() const {
+  auto path = final_path_of(reinterpret_cast<HANDLE>(native_));
+  if (!path) return path.error();
+  return to_utf8(path->native());
+}
+
+base::Result<std::vector<uint8_t>> OpenItem::read_all() const {
+  if (kind_ != FileKind::File) return os_error(ERROR_ACCESS_DENIED);
+  // The same file opened again for reading; other programs may read, write
+  // and delete it meanwhile.
+  UniqueHandle file(ReOpenFile(reinterpret_cast<HANDLE>(native_), GENERIC_READ, kShareAll, 0));
+  if (!file.valid()) return last_os_error();
+  return read_handle(file.get());
+}
+
+base::Status OpenItem::for_each_child(
+    const std::function<void(std::string_view name, const FileMetadata&)>& visit) const {
+  if (kind_ != FileKind::Directory) return os_error(ERROR_DIRECTORY);
+  UniqueHandle held(reopen_folder_held(reinterpret_cast<HANDLE>(native_)));
+  if (!held.valid()) return last_os_error();
+  // The listing is read by the folder's final path, which names this folder
+  // as long as `held` is open.
+  auto folder = final_path_of(held.get());
+  if (!folder) return folder.error();
+  return list_by_name(folder->native(), visit);
+}
+
+base::Result<OpenFolder> OpenItem::open_folder() const {
+  if (kind_ != FileKind::Directory) return os_error(ERROR_DIRECTORY);
+  HANDLE h = reopen_folder_held(reinterpret_cast<HANDLE>(native_));
+  if (h == INVALID_HANDLE_VALUE) return last_os_error();
+  return OpenFolder(reinterpret_cast<intptr_t>(h));
+}
+
+base::Result<WritableFile> OpenItem::open_for_write() const {
+  // A folder cannot be written as a file; the system answers this code for
+  // it, and the same for anything that is no disk file.
+  if (kind_ != FileKind::File) return os_error(ERROR_ACCESS_DENIED);
+  HANDLE h = ReOpenFile(reinterpret_cast<HANDLE>(native_), GENERIC_WRITE, kShareAll, 0);
+  if (h == INVALID_HANDLE_VALUE) return last_os_error();
+  return WritableFile(reinterpret_cast<intptr_t>(h));
+}
+
 WritableFile::WritableFile(WritableFile&& other) noexcept : native_(std::exchange(other.native_, -1)) {}
 WritableFile& WritableFile::operator=(WritableFile&& other) noexcept {
   if (this != &other) {
@@ -270,8 +369,10 @@ WritableFile::~WritableFile() {
   if (native_ != -1) CloseHandle(reinterpret_cast<HANDLE>(native_));
 }
 
-base::Result<std::filesystem::path> WritableFile::final_path() const {
-  return final_path_of(reinterpret_cast<HANDLE>(native_));
+base::Result<std::string> WritableFile::final_path() const {
+  auto path = final_path_of(reinterpret_cast<HANDLE>(native_));
+  if (!path) return path.error();
+  return to_utf8(path->native());
 }
 
 base::Status WritableFile::truncate() { return truncate_handle(reinterpret_cast<HANDLE>(native_)); }
@@ -302,15 +403,17 @@ base::Result<OpenFolder> OpenFolder::open(const std::filesystem::path& path) {
   return OpenFolder(reinterpret_cast<intptr_t>(h));
 }
 
-base::Result<std::filesystem::path> OpenFolder::final_path() const {
-  return final_path_of(reinterpret_cast<HANDLE>(native_));
+base::Result<std::string> OpenFolder::final_path() const {
+  auto path = final_path_of(reinterpret_cast<HANDLE>(native_));
+  if (!path) return path.error();
+  return to_utf8(path->native());
 }
 
 base::Result<std::optional<WritableFile>> OpenFolder::create_or_truncate_no_follow(const std::string& name) const {
   if (name.find('\0') != std::string::npos) return nul_error();
   auto folder = final_path();
   if (!folder) return folder.error();
-  const std::wstring target = to_wide(base::winpath::join_child(to_utf8(folder->native()), name));
+  const std::wstring target = to_wide(base::winpath::join_child(*folder, name));
   // The link itself is opened, not its target. A new file is made only
   // where nothing of that name exists (a dangling link makes nothing); an
   // existing one is kept until it is known not to be a link.
@@ -331,21 +434,26 @@ base::Result<std::optional<WritableFile>> OpenFolder::create_or_truncate_no_foll
   auto opened = final_path_of(file.get());
   if (!opened) return opened.error();
   const auto parent = base::winpath::parent(to_utf8(opened->native()));
-  if (!parent || !base::winpath::paths_equal(*parent, to_utf8(folder->native()))) return std::optional<WritableFile>();
-  // A folder cannot be written as a file; the system answers this code for it.
-  if (tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) return os_error(ERROR_ACCESS_DENIED);
+  if (!parent || !base::winpath::paths_equal(*parent, *folder)) return std::optional<WritableFile>();
+  // A folder cannot be written as a file; the system answers this code for
+  // it, and the same for anything that is no disk file.
+  if ((tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) || GetFileType(file.get()) != FILE_TYPE_DISK)
+    return os_error(ERROR_ACCESS_DENIED);
   if (auto emptied = truncate_handle(file.get()); !emptied) return emptied.error();
   return std::optional<WritableFile>(WritableFile(reinterpret_cast<intptr_t>(file.release())));
 }
 
-base::Result<WritableFile> OpenFolder::open_existing_for_write(const std::string& name) const {
+base::Result<OpenItem> OpenFolder::open_child(const std::string& name) const {
   if (name.find('\0') != std::string::npos) return nul_error();
+  // The folder is held without FILE_SHARE_DELETE, so its final path still
+  // names it.
   auto folder = final_path();
   if (!folder) return folder.error();
-  const std::wstring target = to_wide(base::winpath::join_child(to_utf8(folder->native()), name));
-  HANDLE h = CreateFileW(target.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return last_os_error();
-  return WritableFile(reinterpret_cast<intptr_t>(h));
+  UniqueHandle item(open_for_attributes(to_wide(base::winpath::join_child(*folder, name))));
+  if (!item.valid()) return last_os_error();
+  auto kind = kind_of_handle(item.get());
+  if (!kind) return kind.error();
+  return OpenItem(reinterpret_cast<intptr_t>(item.release()), kind->first, kind->second);
 }
 
 }  // namespace os

@@ -6,8 +6,6 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/framework/version.h"
-
 namespace updater {
 namespace {
 
@@ -17,15 +15,6 @@ struct CurlDeleter {
 struct SlistDeleter {
   void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
-
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 std::string_view trim_blanks(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -86,14 +75,6 @@ std::string curl_error_text(CURLcode code, const char* detail) {
 }
 
 }  // namespace
-
-std::optional<std::string> HttpHead::header(std::string_view name) const {
-  for (const auto& [k, v] : headers)
-    if (iequals(k, name)) return v;
-  return std::nullopt;
-}
-
-std::string updater_user_agent() { return std::string("velko-updater/") + fw::kFrameworkVersion; }
 
 base::Status http_get(const std::string& url, const HttpHeaders& headers, const HttpHandlers& handlers) {
   global_init();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <system_error>
 #include <utility>
 
 #include "platform/os/memory.h"
@@ -11,7 +10,6 @@ namespace updater {
 namespace {
 
 constexpr size_t kHugePage = size_t{2} << 20;
-constexpr size_t kHashStep = size_t{1} << 20;  // hash in steps of 1 MiB
 
 size_t round_up(size_t n) { return (n + kHugePage - 1) / kHugePage * kHugePage; }
 
@@ -50,71 +48,6 @@ bool PackageBuffer::append(std::string_view bytes) {
   if (!bytes.empty()) std::memcpy(data_ + size_, bytes.data(), bytes.size());
   size_ += bytes.size();
   return true;
-}
-
-BackgroundPrehasher::BackgroundPrehasher(PackageBuffer& buffer) : buffer_(buffer) {
-  try {
-    worker_ = std::thread([this] { run(); });
-  } catch (const std::system_error&) {
-    inline_ = true;
-  }
-}
-
-BackgroundPrehasher::~BackgroundPrehasher() { stop(); }
-
-void BackgroundPrehasher::run() {
-  std::unique_lock<std::mutex> hold(lock_);
-  for (;;) {
-    work_.wait(hold, [&] { return done_ || published_ - hashed_ >= kHashStep; });
-    if (published_ == hashed_) {
-      if (done_) return;
-      continue;
-    }
-    const std::string_view piece(buffer_.data() + hashed_, published_ - hashed_);
-    busy_ = true;
-    hold.unlock();
-    hasher_.update(piece);
-    hold.lock();
-    hashed_ += piece.size();
-    busy_ = false;
-    idle_.notify_all();
-  }
-}
-
-bool BackgroundPrehasher::append(std::string_view bytes) {
-  if (inline_) {
-    if (!buffer_.append(bytes)) return false;
-    hasher_.update(bytes);
-    return true;
-  }
-  std::unique_lock<std::mutex> hold(lock_);
-  if (!buffer_.fits(bytes.size())) {
-    // The buffer may move: wait until the thread is not reading it.
-    idle_.wait(hold, [&] { return !busy_; });
-    if (!buffer_.append(bytes)) return false;
-  } else {
-    hold.unlock();  // appending past published_ does not touch what the thread reads
-    buffer_.append(bytes);
-    hold.lock();
-  }
-  published_ = buffer_.size();
-  if (published_ - hashed_ >= kHashStep) work_.notify_one();
-  return true;
-}
-
-void BackgroundPrehasher::stop() {
-  if (!worker_.joinable()) return;
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    done_ = true;
-  }
-  work_.notify_one();
-  worker_.join();
-}
-
-MinisignPrehash BackgroundPrehasher::finish() {
-  stop();
-  return hasher_.finish();
 }
 
 }  // namespace updater

@@ -78,7 +78,13 @@ base::Result<std::optional<AvailableUpdate>> check_endpoint(const Updater& updat
 
 }  // namespace
 
-std::string current_target() { return "linux-" + current_arch(); }
+std::string current_target() {
+#ifdef _WIN32
+  return "windows-" + current_arch();
+#else
+  return "linux-" + current_arch();
+#endif
+}
 
 base::Result<UpdaterSettings> parse_updater_settings(std::string_view text) {
   nlohmann::json doc = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/json_write.h"
+#include "platform/base/path_rules.h"
 #include "platform/base/utf.h"
 #include "platform/framework/command.h"
 #include "platform/framework/dialogs.h"
@@ -12,30 +13,17 @@
 namespace shell {
 namespace {
 
-// The components of a "/"-separated path: the root (when absolute) as "/",
-// then each non-empty name.
-std::vector<std::string_view> components(std::string_view path) {
-  std::vector<std::string_view> out;
-  if (!path.empty() && path.front() == '/') out.push_back(path.substr(0, 1));
-  size_t i = 0;
-  while (i < path.size()) {
-    const size_t next = path.find('/', i);
-    const size_t end = next == std::string_view::npos ? path.size() : next;
-    if (end > i) out.push_back(path.substr(i, end - i));
-    i = end + 1;
-  }
-  return out;
-}
-
 // Adds the canonical form of `chosen` to the store unless it is there;
 // every failure leaves the store as it was.
 void record_grant(const fw::AppHandle& app, const std::string& chosen) {
-  auto canonical = os::canonical_path(chosen);
+  auto item = os::OpenItem::open(chosen);
+  if (!item) return;
+  auto canonical = item->final_path();
   if (!canonical) return;
   auto grants = load_folder_grants(app);
   for (const auto& g : grants)
-    if (paths_equal(g, canonical->native())) return;
-  grants.push_back(canonical->native());
+    if (paths_equal(g, *canonical)) return;
+  grants.push_back(std::move(*canonical));
   const auto store = folder_grants_path(app);
   if (!store) return;
   if (!os::create_folder_all(store->parent_path(), os::FolderAccess::OwnerOnly)) return;
@@ -68,11 +56,21 @@ void pick_folder(fw::CommandCall call) {
   fw::respond_to_page(std::move(call), fw::Answer::string(**reply));
 }
 
-base::Result<std::string> check_folder_grant(const fw::AppHandle& app, std::string_view path) {
-  auto canonical = os::canonical_path(std::string(path));
+base::Result<GrantedItem> open_granted_item(const fw::AppHandle& app, std::string_view path) {
+  auto item = os::OpenItem::open(path);
+  if (!item) return base::Error(std::string(kLocationNotFound));
+  // The opened object's own path, not the name given: a link swapped in
+  // after the open cannot change what is checked or used.
+  auto canonical = item->final_path();
   if (!canonical) return base::Error(std::string(kLocationNotFound));
-  if (!path_is_granted(canonical->native(), load_folder_grants(app))) return base::Error(std::string(kFolderNotGranted));
-  return canonical->native();
+  if (!path_is_granted(*canonical, load_folder_grants(app))) return base::Error(std::string(kFolderNotGranted));
+  return GrantedItem{.item = std::move(*item), .path = std::move(*canonical)};
+}
+
+base::Result<std::string> check_folder_grant(const fw::AppHandle& app, std::string_view path) {
+  auto granted = open_granted_item(app, path);
+  if (!granted) return granted.error();
+  return std::move(granted->path);
 }
 
 std::optional<std::filesystem::path> folder_grants_path(const fw::AppHandle& app) {
@@ -124,14 +122,10 @@ std::string grants_store_text(const std::vector<std::string>& strings) {
   return out;
 }
 
-bool paths_equal(std::string_view a, std::string_view b) { return components(a) == components(b); }
+bool paths_equal(std::string_view a, std::string_view b) { return base::path_rules::paths_equal(a, b); }
 
 bool path_starts_with(std::string_view path, std::string_view prefix) {
-  const auto p = components(path);
-  const auto q = components(prefix);
-  // An empty entry would otherwise be a leading part of every path.
-  if (q.empty() || q.size() > p.size()) return false;
-  return std::equal(q.begin(), q.end(), p.begin());
+  return base::path_rules::path_starts_with(path, prefix);
 }
 
 bool path_is_granted(std::string_view canonical, const std::vector<std::string>& grants) {

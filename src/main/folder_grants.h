@@ -12,6 +12,7 @@
 #include "platform/base/oneshot.h"
 #include "platform/base/result.h"
 #include "platform/framework/app.h"
+#include "platform/os/file_system.h"
 
 namespace shell {
 
@@ -28,9 +29,20 @@ using DialogReply = std::optional<std::string>;
 // dialog and sends the chosen path, or nothing, on `reply`.
 void show_folder_dialog(const fw::AppHandle& app, base::OneshotSender<DialogReply> reply);
 
-// Canonicalises `path` (relative paths from the current folder) and answers
-// the canonical path when it lies inside a granted folder; otherwise fails
-// with kLocationNotFound or kFolderNotGranted. Reads the store each time.
+// An item the page named, opened, whose own final path lies inside a
+// granted folder: the caller reads, lists or writes through `item` only.
+struct GrantedItem {
+  os::OpenItem item;
+  std::string path;  // the canonical path, as checked
+};
+
+// Opens `path` (relative paths from the current folder, links followed,
+// nothing read) and answers it when the opened object's final path lies
+// inside a granted folder; otherwise fails with kLocationNotFound or
+// kFolderNotGranted. Reads the store each time.
+base::Result<GrantedItem> open_granted_item(const fw::AppHandle& app, std::string_view path);
+
+// The canonical path of open_granted_item, for callers that need no more.
 base::Result<std::string> check_folder_grant(const fw::AppHandle& app, std::string_view path);
 
 // The granted folders in store order; empty on any problem with the store
@@ -52,8 +64,9 @@ std::vector<std::string> parse_grants_store(std::string_view text);
 // The compact JSON array of `strings`, as the store holds it.
 std::string grants_store_text(const std::vector<std::string>& strings);
 
-// Component-wise comparison of "/"-separated paths: doubled and trailing
-// separators make no component; components compare byte for byte.
+// Component-wise comparison by this system's path rules
+// (platform/base/path_rules.h): doubled and trailing separators make no
+// component.
 bool paths_equal(std::string_view a, std::string_view b);
 bool path_starts_with(std::string_view path, std::string_view prefix);
 

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
 
 #include "platform/base/json_write.h"
+#include "platform/base/path_rules.h"
 #include "platform/base/utf.h"
 #include "platform/framework/command.h"
 #include "platform/os/file_system.h"
@@ -70,40 +72,89 @@ size_t byte_array_length(std::span<const uint8_t> bytes) {
   return 2 * bytes.size() + 1 + wide;
 }
 
-FolderEntry entry_for(const std::string& folder, const os::DirEntry& child) {
-  return FolderEntry{.name = base::utf8_lossy(child.name),
-                     .path = base::utf8_lossy(join_child_path(folder, child.name)),
-                     .size = child.metadata.size,
-                     .is_dir = child.metadata.kind == os::FileKind::Directory};
+// One child while the listing is built: the name as the page sees it and the
+// listing's own data. The path is written from the folder's prefix and the
+// name when the answer is written, so no per-entry path text is made.
+struct ListedChild {
+  std::string name;  // UTF-8, invalid bytes as U+FFFD
+  uint64_t size = 0;
+  bool is_dir = false;
+};
+
+bool name_before(std::string_view a, std::string_view b) {
+  const size_t n = std::min(a.size(), b.size());
+  const int c = std::memcmp(a.data(), b.data(), n);  // memcmp compares unsigned bytes
+  return c != 0 ? c < 0 : a.size() < b.size();
+}
+
+// Appends the entries as the JSON array of FolderEntry objects; `folder` is
+// the canonical folder whose children they are.
+void append_listing_json(std::string& out, std::string_view folder, const std::vector<ListedChild>& children) {
+  // "path" is the folder joined with the name: its JSON text is the folder's
+  // (with the separator) without the closing quote, then the name's without
+  // the opening one. UTF-8 repair and escaping work character by character,
+  // and the separator is ASCII, so the pieces give the same text.
+  std::string prefix = base::json_string(base::utf8_lossy(join_child_path(folder, "")));
+  prefix.pop_back();
+  std::string name_json;
+  out.reserve(out.size() + 2 + children.size() * (prefix.size() + 64));
+  out += '[';
+  for (size_t i = 0; i < children.size(); ++i) {
+    const ListedChild& child = children[i];
+    name_json.clear();
+    base::append_json_string(name_json, child.name);
+    if (i) out += ',';
+    out += "{\"name\":";
+    out += name_json;
+    out += ",\"path\":";
+    out += prefix;
+    out.append(name_json, 1);
+    out += ",\"size\":";
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, child.size).ptr;
+    out.append(digits, end);
+    out += child.is_dir ? ",\"is_dir\":true}" : ",\"is_dir\":false}";
+  }
+  out += ']';
 }
 
 fw::Answer list_folder_answer(const fw::CommandCall& call) {
   auto path = fw::command_arg_string(call, "path");
   if (!path) return fw::Answer::error(path.error().text());
-  auto folder = check_folder_grant(fw::command_app_handle(call), *path);
+  auto folder = open_granted_item(fw::command_app_handle(call), *path);
   if (!folder) return fw::Answer::error(folder.error().text());
-  auto meta = os::file_metadata(*folder, os::FollowLinks::Yes);
-  if (!meta || meta->kind != os::FileKind::Directory) return fw::Answer::error(std::string(kNotAFolder));
-  auto children = os::list_directory(*folder);
-  if (!children) return fw::Answer::error(children.error().text());
-  std::vector<FolderEntry> entries;
-  entries.reserve(children->size());
-  for (const auto& child : *children) entries.push_back(entry_for(*folder, child));
-  sort_folder_entries(entries);
-  return fw::Answer::json(folder_entries_json(entries));
+  if (folder->item.kind() != os::FileKind::Directory) return fw::Answer::error(std::string(kNotAFolder));
+  // One pass over the opened folder itself; each entry's metadata is read
+  // relative to it.
+  std::vector<ListedChild> children;
+  auto listed = folder->item.for_each_child([&children](std::string_view name, const os::FileMetadata& metadata) {
+    children.push_back(ListedChild{.name = base::is_valid_utf8(name) ? std::string(name) : base::utf8_lossy(name),
+                                   .size = metadata.size,
+                                   .is_dir = metadata.kind == os::FileKind::Directory});
+  });
+  if (!listed) return fw::Answer::error(listed.error().text());
+  std::stable_sort(children.begin(), children.end(),
+                   [](const ListedChild& a, const ListedChild& b) { return name_before(a.name, b.name); });
+  std::string out;
+  append_listing_json(out, folder->path, children);
+  return fw::Answer::json(std::move(out));
 }
+
+// The answer of read_file for the bytes read: the one place that decides
+// how file content travels to the page.
+fw::Answer file_content_answer(const std::vector<uint8_t>& bytes) { return fw::Answer::json(byte_array_json(bytes)); }
 
 fw::Answer read_file_answer(const fw::CommandCall& call) {
   auto path = fw::command_arg_string(call, "path");
   if (!path) return fw::Answer::error(path.error().text());
-  auto file = check_folder_grant(fw::command_app_handle(call), *path);
+  auto file = open_granted_item(fw::command_app_handle(call), *path);
   if (!file) return fw::Answer::error(file.error().text());
-  auto meta = os::file_metadata(*file, os::FollowLinks::Yes);
-  if (!meta || meta->kind == os::FileKind::Directory || meta->kind == os::FileKind::Symlink)
-    return fw::Answer::error(std::string(kFileNotFound));
-  auto bytes = os::read_whole_file(*file);
+  // A folder, FIFO, socket or device is no file to read: nothing of it is
+  // opened for reading, so nothing can block.
+  if (file->item.kind() != os::FileKind::File) return fw::Answer::error(std::string(kFileNotFound));
+  auto bytes = file->item.read_all();
   if (!bytes) return fw::Answer::error(bytes.error().text());
-  return fw::Answer::json(byte_array_json(*bytes));
+  return file_content_answer(*bytes);
 }
 
 }  // namespace
@@ -129,11 +180,8 @@ void folder_entry_to_json(std::string& out, const FolderEntry& entry) {
 }
 
 void sort_folder_entries(std::vector<FolderEntry>& entries) {
-  std::stable_sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
-    const size_t n = std::min(a.name.size(), b.name.size());
-    const int c = std::memcmp(a.name.data(), b.name.data(), n);  // memcmp compares unsigned bytes
-    return c != 0 ? c < 0 : a.name.size() < b.name.size();
-  });
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const FolderEntry& a, const FolderEntry& b) { return name_before(a.name, b.name); });
 }
 
 std::string folder_entries_json(const std::vector<FolderEntry>& entries) {
@@ -187,10 +235,7 @@ std::string byte_array_json(std::span<const uint8_t> bytes) {
 }
 
 std::string join_child_path(std::string_view folder, std::string_view name) {
-  std::string out(folder);
-  if (out.empty() || out.back() != '/') out += '/';
-  out += name;
-  return out;
+  return base::path_rules::join_child(folder, name);
 }
 
 }  // namespace shell

@@ -15,7 +15,7 @@ inline constexpr std::string_view kFileNotFound = "找不到这个文件";
 
 struct FolderEntry {
   std::string name;  // UTF-8, invalid bytes as U+FFFD
-  std::string path;  // canonical folder + "/" + name, likewise
+  std::string path;  // canonical folder + separator + name, likewise
   uint64_t size = 0;
   bool is_dir = false;
 };
@@ -35,7 +35,8 @@ std::string byte_array_json(std::span<const uint8_t> bytes);
 // The same, appended to `out` (whose capacity is reused).
 void append_byte_array_json(std::string& out, std::span<const uint8_t> bytes);
 
-// `folder` joined with `name` by one "/" (none added after a trailing "/").
+// `folder` joined with `name` by one separator of this system (none added
+// after a trailing one).
 std::string join_child_path(std::string_view folder, std::string_view name);
 
 }  // namespace shell

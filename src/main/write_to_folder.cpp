@@ -20,13 +20,17 @@ base::Result<os::WritableFile> open_target(const fw::AppHandle& app, const os::O
   auto created = folder.create_or_truncate_no_follow(name);
   if (!created) return created.error();
   if (*created) return std::move(**created);
-  auto through_link = folder.open_existing_for_write(name);
-  if (!through_link) return base::Error(std::string(kFolderNotGranted));
-  auto final_path = through_link->final_path();
-  if (!final_path || !path_is_granted(final_path->native(), load_folder_grants(app)))
+  // A link: its target is opened without being written or read, checked,
+  // and only then opened for writing.
+  auto target = folder.open_child(name);
+  if (!target) return base::Error(std::string(kFolderNotGranted));
+  auto final_path = target->final_path();
+  if (!final_path || !path_is_granted(*final_path, load_folder_grants(app)))
     return base::Error(std::string(kFolderNotGranted));
-  if (auto emptied = through_link->truncate(); !emptied) return emptied.error();
-  return std::move(*through_link);
+  auto writable = target->open_for_write();
+  if (!writable) return writable.error();
+  if (auto emptied = writable->truncate(); !emptied) return emptied.error();
+  return std::move(*writable);
 }
 
 fw::Answer write_answer(const fw::CommandCall& call) {
@@ -39,23 +43,23 @@ fw::Answer write_answer(const fw::CommandCall& call) {
   if (!file_name_allowed(*name)) return fw::Answer::error(std::string(kBadFileName));
 
   const fw::AppHandle app = fw::command_app_handle(call);
-  auto folder_path = check_folder_grant(app, *dir);
-  if (!folder_path) return fw::Answer::error(folder_path.error().text());
-  auto meta = os::file_metadata(*folder_path, os::FollowLinks::Yes);
-  if (!meta || meta->kind != os::FileKind::Directory) return fw::Answer::error(std::string(kFolderMissing));
+  auto granted = open_granted_item(app, *dir);
+  if (!granted) return fw::Answer::error(granted.error().text());
+  if (granted->item.kind() != os::FileKind::Directory) return fw::Answer::error(std::string(kFolderMissing));
   if (!name_stays_in_folder(*name)) return fw::Answer::error(std::string(kOutsideFolder));
 
-  // The folder opened must still be the folder checked.
-  auto folder = os::OpenFolder::open(*folder_path);
+  // The folder written into is the object that was checked; its path is
+  // read from it once more, so a folder that was moved meanwhile is refused.
+  auto folder = granted->item.open_folder();
   if (!folder) return fw::Answer::error(folder.error().text());
   auto opened_path = folder->final_path();
-  if (!opened_path || !paths_equal(opened_path->native(), *folder_path))
+  if (!opened_path || !paths_equal(*opened_path, granted->path))
     return fw::Answer::error(std::string(kFolderNotGranted));
 
   auto target = open_target(app, *folder, *name);
   if (!target) return fw::Answer::error(target.error().text());
   if (auto written = target->write_all(*data); !written) return fw::Answer::error(written.error().text());
-  return fw::Answer::string(base::utf8_lossy(join_child_path(*folder_path, *name)));
+  return fw::Answer::string(base::utf8_lossy(join_child_path(granted->path, *name)));
 }
 
 }  // namespace

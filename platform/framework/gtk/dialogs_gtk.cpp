@@ -3,6 +3,7 @@
 #include "platform/framework/dialogs.h"
 
 #include <gtk/gtk.h>
+#include <glib/gstdio.h>
 
 #include <memory>
 
@@ -32,6 +33,40 @@ bool lacks_extension(const std::string& path) {
   return dot == std::string::npos || dot == 0;
 }
 
+
+// The name after the last "/".
+std::string last_name(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// GTK's "*.*" matches only names with a dot; the Windows dialog's "All
+// Files" type shows every file, which on GTK is "*".
+std::string gtk_pattern(const std::string& pattern) { return pattern == "*.*" ? "*" : pattern; }
+
+// Asks before an existing item at `path` is replaced: true when the user
+// agrees. The chooser's own prompt has looked only at the name as typed,
+// before the default extension was added.
+bool confirm_replace(GtkWindow* owner, const std::string& path) {
+  const std::string name = last_name(path);
+  GtkWidget* dialog = gtk_message_dialog_new(owner, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                             GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "“%s”已存在。要替换它吗？",
+                                             name.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), "替换文件");
+  gtk_dialog_add_button(GTK_DIALOG(dialog), "取消", GTK_RESPONSE_CANCEL);
+  gtk_dialog_add_button(GTK_DIALOG(dialog), "替换", GTK_RESPONSE_ACCEPT);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+  return response == GTK_RESPONSE_ACCEPT;
+}
+
+// Something of that name exists (a link counts, dangling or not).
+bool exists(const std::string& path) {
+  GStatBuf st;
+  return g_lstat(path.c_str(), &st) == 0;
+}
+
 }  // namespace
 
 std::optional<std::string> show_folder_dialog_native(const AppHandle&, const std::string& title) {
@@ -52,19 +87,26 @@ std::optional<std::string> show_save_dialog_native(const AppHandle&, const SaveD
   // One file type; the chooser takes ownership of the floating filter.
   GtkFileFilter* filter = gtk_file_filter_new();
   gtk_file_filter_set_name(filter, settings.filter_name.c_str());
-  gtk_file_filter_add_pattern(filter, settings.filter_pattern.c_str());
+  gtk_file_filter_add_pattern(filter, gtk_pattern(settings.filter_pattern).c_str());
   gtk_file_chooser_add_filter(chooser, filter);
 
   // A start folder that cannot be set leaves the chooser's own choice.
   if (settings.start_folder) gtk_file_chooser_set_current_folder(chooser, settings.start_folder->c_str());
   gtk_file_chooser_set_current_name(chooser, settings.file_name.c_str());
 
-  auto path = run_for_path(dialog.get());
-  // As the Windows dialog does: a name typed without extension gets the
-  // default one.
-  if (path && settings.default_extension && !settings.default_extension->empty() && lacks_extension(*path))
-    *path += "." + *settings.default_extension;
-  return path;
+  for (;;) {
+    auto path = run_for_path(dialog.get());
+    if (!path) return std::nullopt;
+    // As the Windows dialog does: a name typed without extension gets the
+    // default one. The chooser asked about the typed name only, so the
+    // final name is asked about here; declining goes back to the chooser.
+    if (!settings.default_extension || settings.default_extension->empty() || !lacks_extension(*path)) return path;
+    const std::string final_path = *path + "." + *settings.default_extension;
+    if (!exists(final_path) || confirm_replace(owner, final_path)) return final_path;
+    std::unique_ptr<gchar, decltype(&g_free)> folder(g_path_get_dirname(path->c_str()), &g_free);
+    gtk_file_chooser_set_current_folder(chooser, folder.get());
+    gtk_file_chooser_set_current_name(chooser, last_name(*path).c_str());
+  }
 }
 
 }  // namespace fw

@@ -1,5 +1,16 @@
 # Libraries of the update facility: libcurl (HTTPS), libsodium (minisign),
-# zlib (deflated ZIP entries), nlohmann-json (the manifest).
+# zlib (deflated ZIP entries), nlohmann-json (the manifest). On Windows:
+# WinHTTP, and libsodium built from Debian's source (cmake/mingw_deps.cmake).
+if(WIN32)
+  include(${CMAKE_SOURCE_DIR}/cmake/mingw_deps.cmake)
+  find_library(VELKO_MINGW_ZLIB NAMES z zlib REQUIRED)  # Debian package libz-mingw-w64-dev
+  target_link_libraries(velko_updater
+    PRIVATE velko_mingw_sodium ${VELKO_MINGW_ZLIB} nlohmann_json::nlohmann_json winhttp shell32)
+  if(TARGET velko_framework_core)
+    target_link_libraries(velko_updater PUBLIC velko_framework_core)
+  endif()
+  return()
+endif()
 find_package(PkgConfig REQUIRED)
 find_package(nlohmann_json REQUIRED)
 pkg_check_modules(VELKO_CURL REQUIRED IMPORTED_TARGET libcurl)

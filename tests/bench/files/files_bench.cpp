@@ -4,6 +4,10 @@
 // decoding at least 400 MB/s of JSON text.
 #include <benchmark/benchmark.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <random>
 
 #include "platform/base/json_write.h"
@@ -36,11 +40,35 @@ std::vector<uint8_t> random_bytes(size_t n) {
   return v;
 }
 
-void BM_ListFolder10k(benchmark::State& state) {
-  World w;
+fs::path make_many(const World& w) {
   const auto dir = w.granted / "many";
   fs::create_directory(dir);
   for (int i = 0; i < 10000; ++i) write_text(dir / ("entry-" + std::to_string(i * 7919 % 10000) + ".txt"), "");
+  return dir;
+}
+
+// The floor on this machine: one readdir pass and one fstatat per entry,
+// on one thread, with no answer built.
+void BM_ListFolder10kFloor(benchmark::State& state) {
+  World w;
+  const auto dir = make_many(w);
+  for (auto _ : state) {
+    DIR* d = ::opendir(dir.c_str());
+    size_t total = 0;
+    while (const dirent* e = ::readdir(d)) {
+      struct stat st{};
+      if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) total += static_cast<size_t>(st.st_size);
+    }
+    ::closedir(d);
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_ListFolder10kFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ListFolder10k(benchmark::State& state) {
+  World w;
+  const auto dir = make_many(w);
   const std::string args = "{\"path\":" + base::json_string(dir.string()) + "}";
   for (auto _ : state) {
     auto r = call_command(shell::list_folder, w.app, "list_folder", args);
@@ -49,7 +77,7 @@ void BM_ListFolder10k(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * 10000);
 }
-BENCHMARK(BM_ListFolder10k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListFolder10k)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_EncodeByteArray64MiB(benchmark::State& state) {
   const auto bytes = random_bytes(64u << 20);

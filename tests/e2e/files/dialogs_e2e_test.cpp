@@ -133,6 +133,71 @@ TEST_F(GtkDialogs, SaveDialogAddsTheDefaultExtensionToABareName) {
   EXPECT_EQ(*chosen, (dir_ / "bare.pdf").string());
 }
 
+// A bare name whose final form (with the default extension) exists: the
+// replacement is asked about; declining goes back to the chooser.
+TEST_F(GtkDialogs, SaveDialogAsksAboutTheFinalNameWithTheDefaultExtension) {
+  std::ofstream(dir_ / "report.pdf") << "old";
+  const fw::SaveDialogSettings settings{.title = "保存到", .start_folder = dir_.string(), .file_name = "x.pdf",
+                                        .filter_name = "PDF 文档", .filter_pattern = "*.pdf",
+                                        .default_extension = "pdf"};
+  const std::string type_bare = "xdotool key ctrl+a && sleep 0.2 && " + type_path((dir_ / "report").string()) +
+                                " && sleep 0.3 && xdotool key Return";
+  {
+    // Declined (Escape on the prompt), then the chooser, back again, cancelled.
+    const auto asked = dir_ / "asked";
+    auto driver = drive("保存到", type_bare + " && sleep 1.5 && xdotool search --onlyvisible --name '^替换文件$' > '" +
+                                    asked.string() + "' && xdotool key Escape && sleep 1 && xdotool search "
+                                    "--onlyvisible --name '^保存到$' >/dev/null && xdotool key Escape");
+    const auto chosen = fw::show_save_dialog_native(no_app(), settings);
+    driver.join();
+    EXPECT_FALSE(chosen.has_value()) << *chosen;
+    EXPECT_TRUE(fs::exists(asked) && fs::file_size(asked) > 0) << "no prompt before replacing report.pdf";
+  }
+  {
+    // Accepted (Return on the prompt): the final name is answered.
+    auto driver = drive("保存到", type_bare + " && sleep 1.5 && xdotool search --onlyvisible --name '^替换文件$' "
+                                              ">/dev/null && xdotool key Return");
+    const auto chosen = fw::show_save_dialog_native(no_app(), settings);
+    driver.join();
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(*chosen, (dir_ / "report.pdf").string());
+  }
+}
+
+// "All Files" offers every file, names without a dot too. Looked at in the
+// chooser that is showing: its filter is asked about a few names, then it is
+// cancelled.
+TEST_F(GtkDialogs, SaveDialogAllFilesShowsEveryName) {
+  struct Seen {
+    bool found = false;
+    std::vector<std::string> shown;
+  } seen;
+  const guint probe = g_timeout_add(200, [](gpointer data) -> gboolean {
+    auto* seen = static_cast<Seen*>(data);
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w; w = w->next) {
+      if (!GTK_IS_FILE_CHOOSER_DIALOG(w->data) || !gtk_widget_get_visible(GTK_WIDGET(w->data))) continue;
+      GtkFileFilter* filter = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(w->data));
+      for (const char* name : {"README", "report.pdf", ".hidden", "a.b.c"}) {
+        GtkFileFilterInfo info{};
+        info.contains = GTK_FILE_FILTER_DISPLAY_NAME;
+        info.display_name = name;
+        if (filter && gtk_file_filter_filter(filter, &info)) seen->shown.push_back(name);
+      }
+      seen->found = true;
+      gtk_dialog_response(GTK_DIALOG(w->data), GTK_RESPONSE_CANCEL);
+    }
+    g_list_free(windows);
+    return seen->found ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+  }, &seen);
+  const auto chosen = fw::show_save_dialog_native(
+      no_app(), {.title = "保存到", .start_folder = dir_.string(), .file_name = "new-name"});
+  if (!seen.found) g_source_remove(probe);
+  EXPECT_FALSE(chosen.has_value());
+  ASSERT_TRUE(seen.found) << "no chooser dialog was shown";
+  EXPECT_EQ(seen.shown, (std::vector<std::string>{"README", "report.pdf", ".hidden", "a.b.c"}));
+}
+
 TEST_F(GtkDialogs, SaveDialogCancelAnswersNothing) {
   auto driver = drive("保存到", "xdotool key Escape");
   EXPECT_FALSE(fw::show_save_dialog_native(no_app(), {.title = "保存到", .file_name = "a"}).has_value());

@@ -5,6 +5,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <stdio.h>
+
+#include <atomic>
+#include <chrono>
+#include <iostream>
 #include <thread>
 
 #include "config/app_context.h"
@@ -120,6 +126,69 @@ TEST_F(FilesInApp, PageCallsThroughTheBridge) {
   const auto refused = page_call("http://localhost:18799/", "read_file", {{"path", (cases / "a.txt").string()}});
   EXPECT_FALSE(refused.ok);
   EXPECT_EQ(refused.text, "Command read_file not allowed by ACL");
+}
+
+// A local process swaps a folder inside the grant with a link out of it, as
+// fast as it can, while the page reads and lists through the folder's name.
+// Whatever the interleaving, no answer may come from outside the grant.
+TEST_F(FilesInApp, SwappingAFolderForALinkOutNeverReachesOutside) {
+  const auto granted = root_.path() / "granted";
+  const auto outside = root_.path() / "outside";
+  fs::create_directories(granted / "sub");
+  fs::create_directories(outside);
+  write_text(granted / "sub/secret.txt", "inside");
+  write_text(outside / "secret.txt", "OUTSIDE");
+  write_text(outside / "outside-marker", "");
+  fs::create_directory_symlink(outside, granted / "lnk");
+  fs::create_directories(data_);
+  write_text(data_ / "allowed-folders.json", shell::grants_store_text({granted.string()}));
+
+  const std::string service = "http://127.0.0.1:18799/case/7";
+  const auto probe = page_call(service, "list_folder", {{"path", granted.string()}});
+  if (!probe.ok && probe.text.ends_with("not allowed by ACL"))
+    GTEST_SKIP() << "the command grants do not cover the file commands on this branch yet";
+
+  std::atomic<bool> stop{false};
+  std::atomic<long> swaps{0};
+  std::thread swapper([&] {
+    const std::string a = (granted / "sub").string(), b = (granted / "lnk").string();
+    while (!stop.load(std::memory_order_relaxed)) {
+      if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) swaps.fetch_add(1);
+    }
+  });
+
+  const std::string inside_bytes = "[105,110,115,105,100,101]";   // "inside"
+  const std::string outside_bytes = "[79,85,84,83,73,68,69]";     // "OUTSIDE"
+  int reads_outside = 0, reads_inside = 0, lists_outside = 0, lists_inside = 0, other = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  constexpr int kCalls = 1000;
+  int calls = 0;
+  for (; calls < kCalls && std::chrono::steady_clock::now() < deadline; ++calls) {
+    if (calls % 2 == 0) {
+      const auto r = page_call(service, "read_file", {{"path", (granted / "sub/secret.txt").string()}});
+      if (r.text == outside_bytes) ++reads_outside;
+      else if (r.text == inside_bytes) ++reads_inside;
+      else ++other;
+    } else {
+      const auto r = page_call(service, "list_folder", {{"path", (granted / "sub").string()}});
+      if (r.text.find("outside-marker") != std::string::npos || r.text.find(outside.string()) != std::string::npos)
+        ++lists_outside;
+      else if (r.ok && r.text.find("secret.txt") != std::string::npos) ++lists_inside;
+      else ++other;
+    }
+  }
+  stop = true;
+  swapper.join();
+
+  std::cout << "race: " << calls << " calls, " << swaps.load() << " swaps; read_file inside " << reads_inside
+            << " outside " << reads_outside << "; list_folder inside " << lists_inside << " outside "
+            << lists_outside << "; refused " << other << "\n";
+  EXPECT_EQ(calls, kCalls) << "the calls did not finish in time";
+  EXPECT_GT(swaps.load(), 0);
+  EXPECT_EQ(reads_outside, 0);
+  EXPECT_EQ(lists_outside, 0);
+  // The swap really raced the calls: some were answered through the folder.
+  EXPECT_GT(reads_inside + lists_inside, 0);
 }
 
 }  // namespace

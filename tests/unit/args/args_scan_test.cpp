@@ -93,6 +93,14 @@ TEST(ArgsScan, AgreesWithTheReaderOnAwkwardTexts) {
       R"({"x":{"data":[1]},"name":[1],"dir":{"a":"b"}})", R"({"x":[[[[[[[[[[]]]]]]]]]],"dir":"d"})",
       R"({"x":[1}],"dir":"d"})", R"({"x":{"a"}, "dir":"d"})", R"({"x":{"a":1,},"dir":"d"})", "{}", "[]", "",
       "null", R"("data")", "{\"data\"\n:\t[\r1\n]}",
+      // Duplicate keys: the last member counts, whatever the earlier ones held.
+      R"({"name":"first","name":"last"})", R"({"name":5,"name":"last"})", R"({"name":"first","name":5})",
+      R"({"name":"a","x":1,"name":"b","dir":"c","name":"é"})", R"({"data":[1],"data":[2,3]})",
+      R"({"data":[1,"x",3],"data":[4]})", R"({"data":[4],"data":[1,"x",3]})", R"({"data":[4],"data":[1,[2],3]})",
+      R"({"data":[300],"data":[]})", R"({"data":{"a":[1]},"data":[9]})", R"({"name":{"name":"inner"},"name":"o"})",
+      R"({"name":"a","name":"b"} trailing)", R"({"name":"a","name":"b)", R"({"name":"a","name":)",
+      R"({"data":[1],"data":[2,)", R"({"data":[1],"x":1e-400,"data":[2]})", R"({"data":[1],"x":1e400,"data":[2]})",
+      R"({"data":[1],"data":[2]})", R"({"name":"a","name":"b",})", R"({"name":"a",,"name":"b"})",
   };
   // Faults inside and at the edges of the 64-byte blocks.
   for (const char* fault : {"", "01", "00", "256", "1000", "-1", "1.5", " 1", "1 ", "\"1\"", "-0", "9999999999999999999"})

@@ -133,7 +133,7 @@ TEST(OpenFolder, NoFollowCreateAndLinkedTargets) {
 
   auto folder = os::OpenFolder::open(t.path() / "in");
   ASSERT_TRUE(folder.ok());
-  EXPECT_EQ(*folder->final_path(), t.path() / "in");
+  EXPECT_EQ(*folder->final_path(), (t.path() / "in").string());
 
   auto at_link = folder->create_or_truncate_no_follow("link");
   ASSERT_TRUE(at_link.ok()) << at_link.error().text();
@@ -144,17 +144,59 @@ TEST(OpenFolder, NoFollowCreateAndLinkedTargets) {
   ASSERT_TRUE(plain.ok() && plain->has_value());
   EXPECT_EQ(read_text(t.path() / "in/plain.txt"), "");
   ASSERT_TRUE((*plain)->write_all(bytes("new")).ok());
-  EXPECT_EQ(*(*plain)->final_path(), t.path() / "in/plain.txt");
+  EXPECT_EQ(*(*plain)->final_path(), (t.path() / "in/plain.txt").string());
   EXPECT_EQ(read_text(t.path() / "in/plain.txt"), "new");
 
-  auto through = folder->open_existing_for_write("link");
+  auto through = folder->open_child("link");
   ASSERT_TRUE(through.ok());
-  EXPECT_EQ(*through->final_path(), t.path() / "outside.txt");
+  EXPECT_EQ(through->kind(), os::FileKind::File);
+  EXPECT_EQ(*through->final_path(), (t.path() / "outside.txt").string());
   EXPECT_EQ(read_text(t.path() / "outside.txt"), "keep");  // opening changes nothing
 
   auto nul = folder->create_or_truncate_no_follow(std::string("a\0b", 3));
   ASSERT_FALSE(nul.ok());
   EXPECT_EQ(nul.error().text(), "file name contained an unexpected NUL byte");
+}
+
+// Opening follows links and touches nothing; the opened object's own path
+// and kind are answered, and an object that lost its name has no path.
+TEST(OpenItem, KindsFinalPathsAndRemovedObjects) {
+  TempFolder t;
+  fs::create_directory(t.path() / "dir");
+  write_text(t.path() / "dir/f.txt", "abc");
+  fs::create_symlink(t.path() / "dir/f.txt", t.path() / "link");
+  ASSERT_EQ(::mkfifo((t.path() / "fifo").c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    fs::path path;
+    os::FileKind kind;
+    fs::path final_path;
+  } table[] = {
+      {"file", t.path() / "dir/f.txt", os::FileKind::File, t.path() / "dir/f.txt"},
+      {"link", t.path() / "link", os::FileKind::File, t.path() / "dir/f.txt"},
+      {"folder_dots", t.path() / "dir/../dir/.", os::FileKind::Directory, t.path() / "dir"},
+      {"fifo", t.path() / "fifo", os::FileKind::Other, t.path() / "fifo"},
+  };
+  for (const auto& c : table) {
+    auto item = os::OpenItem::open(c.path.string());
+    ASSERT_TRUE(item.ok()) << c.name << ": " << item.error().text();
+    EXPECT_EQ(item->kind(), c.kind) << c.name;
+    EXPECT_EQ(*item->final_path(), c.final_path.string()) << c.name;
+  }
+  auto fifo = os::OpenItem::open((t.path() / "fifo").string());
+  EXPECT_EQ(fifo->read_all().error().text(), "No such device or address (os error 6)");
+  EXPECT_EQ(fifo->open_for_write().error().text(), "No such device or address (os error 6)");
+
+  auto file = os::OpenItem::open((t.path() / "link").string());
+  ASSERT_TRUE(file.ok());
+  fs::remove(t.path() / "dir/f.txt");
+  EXPECT_FALSE(file->final_path().ok()) << *file->final_path();
+  auto content = file->read_all();  // the object itself is still readable
+  ASSERT_TRUE(content.ok()) << content.error().text();
+  EXPECT_EQ(std::string(content->begin(), content->end()), "abc");
+
+  EXPECT_EQ(os::OpenItem::open(std::string("a\0b", 3)).error().text(), "file name contained an unexpected NUL byte");
+  EXPECT_FALSE(os::OpenItem::open((t.path() / "missing").string()).ok());
 }
 
 TEST(Random, FillsAndDiffers) {

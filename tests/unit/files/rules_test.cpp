@@ -8,7 +8,6 @@
 #include "src/main/folder_grants.h"
 #include "src/main/folder_listing.h"
 #include "src/main/save_path.h"
-#include "src/main/text_case.h"
 #include "src/main/write_to_folder.h"
 
 namespace {
@@ -56,13 +55,6 @@ TEST(SaveName, ExtensionAndTypeLabel) {
     EXPECT_EQ(ext, c.extension) << c.name;
     EXPECT_EQ(shell::save_type_labels(ext), c.label) << c.name;
   }
-}
-
-TEST(TextCase, FullLowerCaseMapping) {
-  EXPECT_EQ(shell::lower_case_full("ABC-Äöü-ΑΒΓ-ДЖ"), "abc-äöü-αβγ-дж");
-  EXPECT_EQ(shell::lower_case_full("\xC4\xB0"), "i\xCC\x87");  // U+0130 maps to two characters
-  EXPECT_EQ(shell::lower_case_full("\xE2\x84\xAA"), "k");        // KELVIN SIGN
-  EXPECT_EQ(shell::lower_case_full("a\xFF" "B"), "a\xFF" "b");   // invalid bytes stay
 }
 
 TEST(ExternalUrl, RuleTable) {

@@ -211,13 +211,81 @@ TEST_F(Files, ReadingFilesLinksAndRefusals) {
   EXPECT_FALSE(folder.ok());
 }
 
+// Opened first, checked by the opened object's own final path, then used:
+// links are followed to their targets, and the content comes from the same
+// object.
+TEST_F(Files, OpenedItemsAnswerTheirOwnFinalPathAndContent) {
+  struct Case {
+    const char* name;
+    std::string path;
+    os::FileKind kind;
+    std::string final_path;
+  } table[] = {
+      {"file", fixture() + "\\Cases\\a.txt", os::FileKind::File, verbatim("\\Cases\\a.txt")},
+      {"file_link", fixture() + "\\Cases\\link_file", os::FileKind::File, verbatim("\\Cases\\a.txt")},
+      {"link_out", fixture() + "\\Cases\\link_out", os::FileKind::File, verbatim("\\Outside\\o.txt")},
+      {"folder_link", fixture() + "\\Cases\\link_dir", os::FileKind::Directory, verbatim("\\Outside")},
+      {"folder_forward_slashes", fixture() + "/Cases/sub/", os::FileKind::Directory, verbatim("\\Cases\\sub")},
+  };
+  for (const auto& c : table) {
+    SCOPED_TRACE(c.name);
+    auto item = os::OpenItem::open(c.path);
+    ASSERT_TRUE(item.ok()) << item.error().text();
+    EXPECT_EQ(item->kind(), c.kind);
+    auto final_path = item->final_path();
+    ASSERT_TRUE(final_path.ok()) << final_path.error().text();
+    EXPECT_TRUE(wp::paths_equal(*final_path, c.final_path)) << *final_path;
+  }
+  EXPECT_FALSE(os::OpenItem::open(fixture() + "\\Cases\\dangling").ok());
+  EXPECT_FALSE(os::OpenItem::open(fixture() + "\\Cases\\missing").ok());
+  EXPECT_EQ(os::OpenItem::open(std::string("a\0b", 3)).error().text(), "strings passed to WinAPI cannot contain NULs");
+
+  auto file = os::OpenItem::open(fixture() + "\\Cases\\link_file");
+  ASSERT_TRUE(file.ok());
+  auto bytes = file->read_all();
+  ASSERT_TRUE(bytes.ok()) << bytes.error().text();
+  EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "abc");
+  EXPECT_FALSE(file->for_each_child([](std::string_view, const os::FileMetadata&) {}).ok());
+
+  // Opening asks for no access that another program's sharing mode denies;
+  // reading does, and answers the sharing-violation text.
+  const std::wstring a = wide(verbatim("\\Cases\\a.txt"));
+  HANDLE locker = CreateFileW(a.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(locker, INVALID_HANDLE_VALUE);
+  auto locked = os::OpenItem::open(utf8(a));
+  auto locked_read = locked ? locked->read_all() : base::Result<std::vector<uint8_t>>(locked.error());
+  CloseHandle(locker);
+  ASSERT_TRUE(locked.ok()) << locked.error().text();
+  ASSERT_FALSE(locked_read.ok());
+  EXPECT_EQ(locked_read.error().text(), os::os_error_text(ERROR_SHARING_VIOLATION));
+
+  // A folder lists as list_directory lists it, and opens for writing into.
+  auto folder = os::OpenItem::open(verbatim("\\Cases"));
+  ASSERT_TRUE(folder.ok());
+  std::map<std::string, os::FileKind> seen;
+  ASSERT_TRUE(folder->for_each_child([&](std::string_view name, const os::FileMetadata& m) {
+    seen[std::string(name)] = m.kind;
+  }).ok());
+  auto listing = os::list_directory(wide(verbatim("\\Cases")));
+  ASSERT_TRUE(listing.ok());
+  EXPECT_EQ(seen.size(), listing->size());
+  for (const auto& e : *listing) EXPECT_EQ(seen[e.name], e.metadata.kind) << e.name;
+  EXPECT_FALSE(folder->read_all().ok());
+  auto into = folder->open_folder();
+  ASSERT_TRUE(into.ok()) << into.error().text();
+  auto child = into->open_child("link_out");
+  ASSERT_TRUE(child.ok()) << child.error().text();
+  EXPECT_TRUE(wp::paths_equal(*child->final_path(), verbatim("\\Outside\\o.txt")));
+  EXPECT_EQ(into->open_child("sub")->open_for_write().error().text(), os::os_error_text(ERROR_ACCESS_DENIED));
+}
+
 TEST_F(Files, WritingThroughTheOpenFolder) {
   const std::string d = verbatim("\\Cases");
   auto folder = os::OpenFolder::open(wide(d));
   ASSERT_TRUE(folder.ok()) << folder.error().text();
   auto opened = folder->final_path();
   ASSERT_TRUE(opened.ok());
-  EXPECT_TRUE(wp::paths_equal(utf8(opened->native()), d));
+  EXPECT_TRUE(wp::paths_equal(*opened, d));
 
   const std::string name = "\xE6\xA1\x88\xE5\x8D\xB7.txt";  // 案卷.txt
   auto created = folder->create_or_truncate_no_follow(name);
