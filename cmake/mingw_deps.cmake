@@ -4,6 +4,7 @@
 # into VELKO_DEB_SRC_CACHE; nothing of them is kept in the tree.
 #   velko_mingw_sodium     libsodium (static; portable C implementations)
 #   velko_mingw_brotlidec  the Brotli decoder (static)
+#   velko_mingw_brotlienc  the Brotli encoder (static, for tests)
 if(NOT WIN32 OR TARGET velko_mingw_sodium)
   return()
 endif()
@@ -73,3 +74,9 @@ if(NOT TARGET nlohmann_json::nlohmann_json)
   add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED GLOBAL)
   set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${json_dir})
 endif()
+
+# The Brotli encoder, for tests that compress their own inputs.
+file(GLOB velko_brotlienc_sources ${brotli}/enc/*.c)
+add_library(velko_mingw_brotlienc STATIC EXCLUDE_FROM_ALL ${velko_brotlienc_sources})
+target_link_libraries(velko_mingw_brotlienc PUBLIC velko_mingw_brotlidec)
+target_compile_options(velko_mingw_brotlienc PRIVATE -w -O2)

@@ -6,7 +6,11 @@ need=(build-essential cmake ninja-build pkg-config git
       libcurl4-openssl-dev libsodium-dev zlib1g-dev libbrotli-dev brotli nlohmann-json3-dev
       libgtest-dev libgmock-dev libbenchmark-dev
       libayatana-appindicator3-dev
-      xvfb xauth xdotool openbox imagemagick x11-utils minisign openssl python3 unicode-data)
+      xvfb xauth xdotool openbox imagemagick x11-utils minisign openssl python3 unicode-data
+      fonts-wqy-microhei)
+# fonts-wqy-microhei: the pages' Chinese texts need a CJK font, else every
+# character is an empty box. This one is 5 MB installed and covers the
+# common Han characters; fonts-noto-cjk would be 90 MB for the same texts.
 # node and npm may come from elsewhere than Debian; only add Debian's when absent.
 command -v node >/dev/null || need+=(nodejs)
 command -v npm >/dev/null || need+=(npm)

@@ -1,12 +1,33 @@
 // no OS calls here
 #include "platform/base/json_nesting.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace base {
 namespace {
 
+// Whether any of the bytes at `p` (kStride of them) is one the scan must
+// look at: '"', '\\', '[', ']', '{' or '}'. Clearing bit 5 folds the braces
+// onto the brackets (and '|' onto '\\', a harmless extra stop). Every x86-64
+// processor has SSE2, 16 bytes per compare; elsewhere eight bytes per word.
+#if defined(__SSE2__)
+constexpr ptrdiff_t kStride = 16;
+
+bool has_mark(const char* p) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i folded = _mm_and_si128(v, _mm_set1_epi8(static_cast<char>(~0x20)));
+  const __m128i marks =
+      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('[')), _mm_cmpeq_epi8(folded, _mm_set1_epi8('\\'))),
+                   _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8(']')), _mm_cmpeq_epi8(v, _mm_set1_epi8('"'))));
+  return _mm_movemask_epi8(marks) != 0;
+}
+#else
+constexpr ptrdiff_t kStride = 8;
 constexpr uint64_t kOnes = 0x0101010101010101u;
 constexpr uint64_t kHigh = 0x8080808080808080u;
 
@@ -14,9 +35,6 @@ constexpr uint64_t kHigh = 0x8080808080808080u;
 // one, which only sends that word down the slow path).
 constexpr uint64_t has_zero(uint64_t w) { return (w - kOnes) & ~w & kHigh; }
 
-// Whether any of the eight bytes at `p` is one the scan must look at:
-// '"', '\\', '[', ']', '{' or '}'. Clearing bit 5 folds the braces onto the
-// brackets (and '|' onto '\\', a harmless extra stop).
 bool has_mark(const char* p) {
   uint64_t w;
   std::memcpy(&w, p, 8);
@@ -24,6 +42,7 @@ bool has_mark(const char* p) {
   return has_zero(folded ^ ('[' * kOnes)) | has_zero(folded ^ ('\\' * kOnes)) | has_zero(folded ^ (']' * kOnes)) |
          has_zero(w ^ ('"' * kOnes));
 }
+#endif
 
 }  // namespace
 
@@ -34,8 +53,8 @@ std::optional<size_t> json_nesting_overflow(std::string_view text, size_t limit)
   size_t depth = 0;
   bool in_string = false;
   while (p < end) {
-    if (end - p >= 8 && !has_mark(p)) {
-      p += 8;
+    if (end - p >= kStride && !has_mark(p)) {
+      p += kStride;
       continue;
     }
     const char c = *p++;

@@ -5,11 +5,39 @@
 // commands learn how paths are split, compared and joined. No OS calls.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
+namespace base {
+
+// How paths are written on one system, for the text operations that split
+// and rebuild them (the framework's path commands): where the root ends,
+// which characters separate, what one writes between names.
+struct PathSyntax {
+  // Bytes of the prefix and root at the start ("/", "C:\", "\\?\C:\",
+  // "\\server\share\", "C:"); 0 for a relative path.
+  size_t (*root_length)(std::string_view path);
+  bool (*is_separator)(char c);
+  bool (*is_absolute)(std::string_view path);
+  char separator;
+};
+
+}  // namespace base
+
+namespace base::posixpath {
+const PathSyntax& syntax();
+}
+namespace base::winpath {
+const PathSyntax& syntax();
+}
+
 namespace base::path_rules {
+
+// The syntax of this system: base::posixpath::syntax() or
+// base::winpath::syntax().
+const PathSyntax& syntax();
 
 // The separator this system writes between a folder and a child.
 extern const char kSeparator;

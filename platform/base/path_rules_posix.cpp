@@ -5,10 +5,13 @@
 #endif
 
 #include "platform/base/posix_path.h"
+#include "platform/base/windows_path.h"
 
 namespace base::path_rules {
 
 const char kSeparator = '/';
+
+const PathSyntax& syntax() { return posixpath::syntax(); }
 
 bool paths_equal(std::string_view a, std::string_view b) { return posixpath::paths_equal(a, b); }
 bool path_starts_with(std::string_view path, std::string_view prefix) { return posixpath::path_starts_with(path, prefix); }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/base/path_rules.h"
+
 namespace base::posixpath {
 
 std::vector<std::string_view> components(std::string_view path) {
@@ -48,5 +50,15 @@ std::optional<std::string> parent(std::string_view path) {
 }
 
 bool is_absolute(std::string_view path) { return !path.empty() && path.front() == '/'; }
+
+const PathSyntax& syntax() {
+  static constexpr PathSyntax kSyntax{
+      .root_length = [](std::string_view path) -> size_t { return is_absolute(path) ? 1 : 0; },
+      .is_separator = [](char c) { return c == '/'; },
+      .is_absolute = is_absolute,
+      .separator = '/',
+  };
+  return kSyntax;
+}
 
 }  // namespace base::posixpath

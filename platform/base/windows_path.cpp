@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/base/path_rules.h"
+
 namespace base::winpath {
 namespace {
 
@@ -58,6 +60,13 @@ std::optional<Component> parse_prefix(std::string_view p) {
   }
   if (ascii_letter(at(0)) && at(1) == ':') return done(PrefixKind::Disk, 2, std::string(1, upper(at(0))));
   return std::nullopt;
+}
+
+// A plain UNC prefix names a server and a share; without the share (or the
+// server) "\\\\x" is just a rooted path.
+bool unc_share_missing(const Component& prefix) {
+  const size_t sep = prefix.key.find('\\');
+  return sep == std::string::npos || sep == 0 || sep + 1 == prefix.key.size();
 }
 
 Component simple(ComponentKind kind, std::string_view text, size_t offset) {
@@ -163,10 +172,28 @@ std::string join_child(std::string_view folder, std::string_view name) {
 
 bool is_absolute(std::string_view path) {
   const auto prefix = parse_prefix(path);
-  if (!prefix) return false;
-  if (!is_drive(prefix->prefix) || prefix->prefix == PrefixKind::VerbatimDisk) return true;
-  const size_t i = prefix->text.size();
+  if (prefix && !is_drive(prefix->prefix) && !(prefix->prefix == PrefixKind::Unc && unc_share_missing(*prefix)))
+    return true;
+  const size_t i = prefix && is_drive(prefix->prefix) ? prefix->text.size() : 0;
   return i < path.size() && any_sep(path[i]);
+}
+
+const PathSyntax& syntax() {
+  static constexpr PathSyntax kSyntax{
+      .root_length = [](std::string_view path) -> size_t {
+        auto prefix = parse_prefix(path);
+        // "\\server" without a share is no UNC root: a root and a name.
+        if (prefix && prefix->prefix == PrefixKind::Unc && unc_share_missing(*prefix)) prefix.reset();
+        const size_t at = prefix ? prefix->text.size() : 0;
+        const bool verbatim = prefix && is_verbatim(prefix->prefix);
+        const bool root = at < path.size() && (path[at] == '\\' || (!verbatim && path[at] == '/'));
+        return at + (root ? 1 : 0);
+      },
+      .is_separator = any_sep,
+      .is_absolute = is_absolute,
+      .separator = '\\',
+  };
+  return kSyntax;
 }
 
 }  // namespace base::winpath

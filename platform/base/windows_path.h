@@ -62,9 +62,9 @@ std::optional<std::string> parent(std::string_view path);
 // separator, so a drive root \\?\C:\ gives \\?\C:\name).
 std::string join_child(std::string_view folder, std::string_view name);
 
-// True for a path that names the same place from any current folder: a
-// verbatim, device or UNC path, or a drive letter followed by a root
-// (C:\x). "C:x" and "\x" depend on the current drive or folder.
+// True for a rooted path: a verbatim, device or UNC path, a drive letter
+// followed by a root (C:\x), or a root alone (\x, on the current drive).
+// "C:x" and "x" are relative.
 bool is_absolute(std::string_view path);
 
 }  // namespace base::winpath

@@ -15,6 +15,9 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/framework/command_args_internal.h"
 
@@ -334,6 +337,35 @@ uint64_t load8(const char* p) {
   return w;
 }
 
+// The value of `len` (1 to 3) digits at `p` (eight readable bytes).
+unsigned digits_value(const char* p, size_t len) {
+  const uint64_t d = ((load8(p) & 0x0F0F0F0Fu) << (8 * (3 - len))) & 0x00FFFFFFu;
+  return static_cast<unsigned>((d & 0xFF) * 100 + ((d >> 8) & 0xFF) * 10 + (d >> 16));
+}
+
+// The masks of a 64-byte block at `p`: bit k of `commas` (and of `zeros`,
+// if asked) for byte k; false if any byte is neither a digit nor a comma.
+// Every x86-64 processor has SSE2, 16 bytes per compare; elsewhere eight
+// bytes per word.
+#if defined(__SSE2__)
+inline bool classify_block(const char* p, uint64_t& commas, uint64_t* zeros) {
+  const __m128i comma = _mm_set1_epi8(','), zero = _mm_set1_epi8('0'), nine = _mm_set1_epi8(9);
+  uint64_t comma_bits = 0, plain_bits = 0, zero_bits = 0;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    const __m128i is_comma = _mm_cmpeq_epi8(v, comma);
+    const __m128i digit = _mm_sub_epi8(v, zero);  // 0..9 for a digit
+    const __m128i is_digit = _mm_cmpeq_epi8(_mm_min_epu8(digit, nine), digit);
+    const auto bits = [](__m128i m) { return static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(m))); };
+    comma_bits |= bits(is_comma) << (16 * k);
+    plain_bits |= bits(_mm_or_si128(is_comma, is_digit)) << (16 * k);
+    if (zeros) zero_bits |= bits(_mm_cmpeq_epi8(v, zero)) << (16 * k);
+  }
+  commas = comma_bits;
+  if (zeros) *zeros = zero_bits;
+  return plain_bits == ~uint64_t{0};
+}
+#else
 constexpr uint64_t kOnes = 0x0101010101010101u;
 constexpr uint64_t kHigh = 0x8080808080808080u;
 
@@ -350,14 +382,6 @@ uint64_t digit_bytes(uint64_t w) {
 // One bit per byte from the high bits: bit k for byte k.
 uint64_t pack_high_bits(uint64_t m) { return ((m >> 7) * 0x0102040810204080u) >> 56; }
 
-// The value of `len` (1 to 3) digits at `p` (eight readable bytes).
-unsigned digits_value(const char* p, size_t len) {
-  const uint64_t d = ((load8(p) & 0x0F0F0F0Fu) << (8 * (3 - len))) & 0x00FFFFFFu;
-  return static_cast<unsigned>((d & 0xFF) * 100 + ((d >> 8) & 0xFF) * 10 + (d >> 16));
-}
-
-// The masks of a 64-byte block at `p`: bit k of `commas` (and of `zeros`,
-// if asked) for byte k; false if any byte is neither a digit nor a comma.
 inline bool classify_block(const char* p, uint64_t& commas, uint64_t* zeros) {
   uint64_t other = 0, zero_bits = 0;
   commas = 0;
@@ -371,6 +395,7 @@ inline bool classify_block(const char* p, uint64_t& commas, uint64_t* zeros) {
   if (zeros) *zeros = zero_bits;
   return other == 0;
 }
+#endif
 
 // Digits and commas only, 64 bytes at a time: the commas of a block become
 // one bit mask and each element is taken from its known length, so the

@@ -1,5 +1,5 @@
 // Owner of one Win32 handle, and UTF-8 / UTF-16 conversions for the Win32
-// calls (internal to the Windows forms of platform/os).
+// calls (for the Windows forms of platform/ and of the shell).
 #pragma once
 
 #ifndef _WIN32

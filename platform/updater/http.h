@@ -1,10 +1,13 @@
-// HTTPS GET for the update facility (libcurl): certificates and host names
-// verified, https only (redirects too), proxies from the environment
-// (http_proxy, https_proxy, no_proxy), no time limit.
+// HTTPS GET for the update facility: certificates and host names verified,
+// https only (redirects too), no time limit.
 //
-// Trust store: the system's CA bundle. When the variable CURL_CA_BUNDLE is
-// set and not empty, its file replaces the system bundle (tests point it at
-// a throw-away CA; the curl program honours the same variable).
+// Linux (http_curl.cpp, libcurl): proxies from the environment (http_proxy,
+// https_proxy, no_proxy); the trust store is the system's CA bundle, or the
+// file that CURL_CA_BUNDLE names when it is set and not empty (tests point
+// it at a throw-away CA; the curl program honours the same variable).
+// Windows (http_win.cpp, WinHTTP): the system's TLS, certificate store and
+// the user's proxy settings; failures end in " (os error N)" with WinHTTP's
+// code.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
-// The parts of the update HTTP that both clients (http_curl.cpp,
-// http_winhttp.cpp) share.
+// The parts of the update HTTP that both clients (http_posix.cpp: libcurl,
+// http_win.cpp: WinHTTP) share.
 #include "platform/framework/version.h"
 #include "platform/updater/http.h"
 

@@ -8,6 +8,7 @@
 #include "platform/base/utf.h"
 #include "platform/os/error.h"
 #include "platform/os/random.h"
+#include "platform/os/unique_handle_win.h"
 
 namespace updater {
 namespace {
@@ -35,16 +36,18 @@ base::Result<std::filesystem::path> make_temp_folder() {
 }
 
 base::Status write_new_file(const std::filesystem::path& path, std::string_view bytes) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return os::last_os_error();
+  os::UniqueHandle file(
+      CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return os::last_os_error();
   base::Status status;
   while (status && !bytes.empty()) {
     DWORD written = 0;
     const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 30));
-    if (!WriteFile(file, bytes.data(), chunk, &written, nullptr)) status = os::last_os_error();
+    if (!WriteFile(file.get(), bytes.data(), chunk, &written, nullptr)) status = os::last_os_error();
     else bytes.remove_prefix(written);
   }
-  if (!CloseHandle(file) && status) status = os::last_os_error();
+  // Closed here, not by the owner: a failed close is the write's failure.
+  if (!CloseHandle(file.release()) && status) status = os::last_os_error();
   return status;
 }
 

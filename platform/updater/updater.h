@@ -8,7 +8,8 @@
 //   "pubkey": Base64 of a minisign public-key file
 //   "windows": {"installMode": "passive" | "basicUi" | "quiet"}
 //   "target": optional; a platform key, or an array of fallback keys, that
-//       replaces the default key of this machine ("linux-x86_64")
+//       replaces the default key of this machine ("linux-x86_64",
+//       "windows-x86_64")
 #pragma once
 
 #include <cstdint>
@@ -118,7 +119,8 @@ inline const std::string& updater_error_text(const base::Error& error) { return 
 // decimal digits only, fitting 64 bits; otherwise nullopt.
 std::optional<uint64_t> parse_content_length(std::string_view value);
 
-// This machine's platform key, "linux-x86_64" or "linux-aarch64".
+// This machine's platform key: "linux-x86_64", "linux-aarch64",
+// "windows-x86_64"...
 std::string current_target();
 
 }  // namespace updater

@@ -7,15 +7,10 @@
 #include "platform/base/utf.h"
 #include "platform/base/windows_command_line.h"
 #include "platform/os/error.h"
+#include "platform/os/unique_handle_win.h"
 
 namespace shell {
 namespace {
-
-struct HandleCloser {
-  void operator()(HANDLE h) const {
-    if (h) CloseHandle(h);
-  }
-};
 
 // A folder asked of the system by one of the Get*DirectoryW calls.
 template <typename Query>
@@ -110,8 +105,7 @@ base::Status start_url_handler(std::string_view url, const std::vector<std::file
                       &startup, &started))
     return os::last_os_error();
   // Neither waited for nor looked at again.
-  HandleCloser{}(started.hThread);
-  HandleCloser{}(started.hProcess);
+  os::UniqueHandle thread(started.hThread), process(started.hProcess);
   return {};
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/base/utf.h"
+#include "platform/framework/win/com_ptr_win.h"
 
 namespace fw {
 namespace {
@@ -33,25 +34,6 @@ class ComApartment {
 
  private:
   bool ok_;
-};
-
-// Releases a COM interface on every way out.
-template <typename T>
-class ComPtr {
- public:
-  ComPtr() = default;
-  ~ComPtr() {
-    if (p_) p_->Release();
-  }
-  ComPtr(const ComPtr&) = delete;
-  ComPtr& operator=(const ComPtr&) = delete;
-  T* operator->() const { return p_; }
-  T* get() const { return p_; }
-  T** out() { return &p_; }
-  void** out_void() { return reinterpret_cast<void**>(&p_); }
-
- private:
-  T* p_ = nullptr;
 };
 
 // The file-system path of the dialog's result item as UTF-8; nullopt when

@@ -12,8 +12,3 @@ function(velko_desktop_needs_sidecar)
   endif()
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL velko_desktop_needs_sidecar)
-
-# Test folders elsewhere ask these; start-up and the window backend are both
-# always built now.
-set(VELKO_STARTUP_READY ON CACHE INTERNAL "service launch sources present")
-set(VELKO_WINDOW_BACKEND_READY ON CACHE INTERNAL "GTK window backend present")

@@ -22,12 +22,34 @@ std::string probe_script(const std::string& report_url) {
   std::string script = R"JS((function () {
   var d = document.getElementById("d"), s = document.getElementById("s"), e = document.getElementById("e");
   var shown = function (el) { return el ? getComputedStyle(el).display : null; };
+  // Draws the first two characters of el's text in el's font, and a
+  // character no font has: a font that lacks the text's characters draws
+  // them all as the same stand-in box.
+  var glyphs = function (el) {
+    var text = el ? el.textContent.replace(/[\s\u2026\uff0c]/g, "") : "";
+    if (text.length < 2) return null;
+    var cs = getComputedStyle(el), canvas = document.createElement("canvas");
+    canvas.width = canvas.height = 64;
+    var g = canvas.getContext("2d");
+    var draw = function (ch) {
+      g.clearRect(0, 0, 64, 64);
+      g.font = cs.fontWeight + " 40px " + cs.fontFamily;
+      g.fillStyle = "#000";
+      g.textBaseline = "top";
+      g.fillText(ch, 4, 4);
+      return Array.prototype.join.call(g.getImageData(0, 0, 64, 64).data, "");
+    };
+    var first = draw(text.charAt(0)), second = draw(text.charAt(1)), absent = draw("\udbbf\udffd");
+    return { chars: text.slice(0, 2), family: cs.fontFamily, inked: first !== draw(" "),
+             distinct: first !== second, drawn: first !== absent && second !== absent };
+  };
   var state = {
     url: location.href, title: document.title, hook: typeof window.__velkoFail,
     spinner: shown(d), status: s ? s.textContent : null,
     errorShown: shown(e), error: e ? e.textContent : null,
     errorChildren: e ? e.children.length : null,
-    errorWidth: e ? e.getBoundingClientRect().width : null
+    errorWidth: e ? e.getBoundingClientRect().width : null,
+    glyphs: glyphs(s)
   };
   fetch()JS";
   base::append_json_string(script, report_url);

@@ -10,6 +10,8 @@
 //   close-ends-service  a service the program started ends when the window closes
 //   node-missing        the page shows the start failure (DOM read by the probe)
 //   hook-literal        a message with markup, quotes and line breaks shown as text
+//   cjk-glyphs          the start-up page's Chinese text is drawn with real glyphs
+//                       (and, with only a Latin font, the check sees the boxes)
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -286,6 +288,37 @@ const scenarios = {
     assert.ok(failed.errorWidth <= 420, `error box ${failed.errorWidth}px wide`);
     screenshot(env, wid, 'hook-literal');
     await closeWindow(env, wid, app);
+  },
+
+  async 'cjk-glyphs'() {
+    // The page's waiting text, drawn to a canvas character by character.
+    const glyphsWith = async (extraEnv) => {
+      const env = { ...(await startDisplay(tempFolder())), ...extraEnv };
+      const { url, reports } = await reportServer();
+      const app = launch(programFolder(option('probe')), { ...env, VELKO_E2E_REPORT_URL: url });
+      const wid = await waitFor('the window', () => findWindow(env), 20000);
+      const waiting = await waitFor('the waiting state with its glyphs',
+                                    () => reports.find((r) => r.status === WAITING && r.glyphs), 20000);
+      await sleep(1000);  // painted, for the screenshot
+      screenshot(env, wid, `cjk-glyphs${extraEnv.FONTCONFIG_FILE ? '-latin-only' : ''}`);
+      await closeWindow(env, wid, app);
+      return waiting.glyphs;
+    };
+    const installed = await glyphsWith({});
+    assert.equal(installed.chars, '正在');
+    assert.ok(installed.inked, `nothing drawn: ${JSON.stringify(installed)}`);
+    assert.ok(installed.distinct && installed.drawn,
+              `the start-up page's Chinese text falls back to missing glyphs (no CJK font installed? ` +
+              `scripts/install-deps.sh installs fonts-wqy-microhei): ${JSON.stringify(installed)}`);
+    // The same check with a font set of DejaVu alone must see the fault.
+    const latin = tempFolder();
+    const conf = path.join(latin, 'fonts.conf');
+    fs.writeFileSync(conf, '<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n<fontconfig>' +
+                     '<dir>/usr/share/fonts/truetype/dejavu</dir>' +
+                     `<cachedir>${path.join(latin, 'cache')}</cachedir></fontconfig>\n`);
+    const latinOnly = await glyphsWith({ FONTCONFIG_FILE: conf });
+    assert.ok(!(latinOnly.distinct && latinOnly.drawn),
+              `with only DejaVu the check still saw real glyphs: ${JSON.stringify(latinOnly)}`);
   },
 };
 

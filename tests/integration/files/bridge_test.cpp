@@ -110,8 +110,6 @@ TEST_F(FilesInApp, PageCallsThroughTheBridge) {
   fw::headless::script_dialog_answers({cases.string()});
   const std::string local = fw::headless::TestApp::local_page_url();
   const auto picked = page_call(local, "pick_folder", nlohmann::json::object());
-  if (!picked.ok && picked.text.ends_with("not allowed by ACL"))
-    GTEST_SKIP() << "the command grants do not cover the file commands on this branch yet";
   EXPECT_EQ(picked.text, base::json_string(cases.string()));
 
   const std::string service = "http://127.0.0.1:18799/case/7";

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "config/app_context.h"
@@ -19,6 +20,7 @@
 #include "platform/framework/modules.h"
 #include "platform/framework/modules/menu_module.h"
 #include "platform/framework/modules/registration.h"
+#include "tests/support/temp_dir.h"
 
 namespace modules_test {
 
@@ -44,9 +46,8 @@ class ModulesTest : public ::testing::Test {
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "XDG_BIN_HOME",
                              "TMPDIR"})
       ::unsetenv(name);
-    std::string tmpl = (std::filesystem::temp_directory_path() / "velko-modules-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    temp_ = std::filesystem::canonical(tmpl);
+    temp_dir_.emplace("velko-modules");
+    temp_ = temp_dir_->path();
     ::setenv("HOME", (temp_ / "home").c_str(), 1);
     std::filesystem::create_directories(temp_ / "home");
     std::filesystem::create_directories(temp_ / "prog");
@@ -56,8 +57,7 @@ class ModulesTest : public ::testing::Test {
 
   void TearDown() override {
     app_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(temp_, ec);
+    temp_dir_.reset();
   }
 
   // (Re)starts the application with `context`.
@@ -122,6 +122,7 @@ class ModulesTest : public ::testing::Test {
     return reply.text;
   }
 
+  std::optional<test_support::TempDir> temp_dir_;
   std::filesystem::path temp_;
   std::unique_ptr<fw::headless::TestApp> app_;
 };

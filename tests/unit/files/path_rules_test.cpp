@@ -76,7 +76,7 @@ TEST(PathRules, JoinParentAndAbsolute) {
       {Form::Windows, R"(\\?\UNC\srv\share\x)", R"(\\?\UNC\srv\share\x\name)", R"(\\?\UNC\srv\share\)", true},
       {Form::Windows, R"(C:\x)", R"(C:\x\name)", R"(C:\)", true},
       {Form::Windows, "C:x", R"(C:x\name)", "C:", false},
-      {Form::Windows, R"(\x)", R"(\x\name)", R"(\)", false},
+      {Form::Windows, R"(\x)", R"(\x\name)", R"(\)", true},  // rooted, on the current drive
   };
   for (const auto& c : table) {
     SCOPED_TRACE(c.folder);
