@@ -6,6 +6,7 @@
 // both agree with that reader's member.
 #include <nlohmann/json.hpp>
 
+#include "platform/base/json_nesting.h"
 #include "platform/framework/command_args_internal.h"
 #include "tests/fuzz/common/fuzz_check.h"
 
@@ -18,26 +19,6 @@ using fw::args_internal::scan_string;
 using fuzz::shown;
 
 constexpr const char* kKeys[] = {"path", "data", "payload"};
-
-// The deepest nesting of `args`, counted outside strings.
-size_t nesting(const std::string& args) {
-  size_t depth = 0, deepest = 0;
-  bool in_string = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const char c = args[i];
-    if (in_string) {
-      if (c == '\\') ++i;
-      else if (c == '"') in_string = false;
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      deepest = std::max(deepest, ++depth);
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
-  }
-  return deepest;
-}
 
 void check_key(const std::string& args, const nlohmann::json* doc, const char* key) {
   const auto string_scan = scan_string(args, key);
@@ -92,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // deep recursion of its own.
   std::optional<nlohmann::json> doc;
   // (It takes a NUL byte for the end of the text: no referee there.)
-  if (nesting(args) <= 64 && args.find('\0') == std::string::npos) {
+  if (base::json_nesting_within(args, 64) && args.find('\0') == std::string::npos) {
     auto parsed = nlohmann::json::parse(args, nullptr, /*allow_exceptions=*/false);
     if (parsed.is_object()) doc = std::move(parsed);
   }
