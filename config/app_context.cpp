@@ -1,5 +1,5 @@
 // Builds the configuration record from the built-in constants. No OS calls
-// here; the PNG decoding of the icon is the framework's.
+// here; the default icon's forms are app_icon_posix.cpp and app_icon_win.cpp.
 #include "config/app_context.h"
 
 #include <utility>
@@ -9,7 +9,6 @@
 #include "platform/base/json_write.h"
 #include "platform/base/semver.h"
 #include "platform/framework/page_api.h"
-#include "platform/framework/image_decode.h"
 #include "platform/framework/url.h"
 
 #ifndef VELKO_UPDATE_ENDPOINT
@@ -89,12 +88,6 @@ EmbeddedAssets embedded_assets() {
   EmbeddedAssets assets;
   assets.files.push_back({"/index.html", embedded::STARTUP_PAGE_BR, embedded::STARTUP_PAGE_BR_SIZE});
   return assets;
-}
-
-std::optional<fw::RgbaImage> load_default_window_icon() {
-  auto icon = fw::decode_image({embedded::DEFAULT_ICON_PNG, embedded::DEFAULT_ICON_PNG_SIZE});
-  if (!icon) return std::nullopt;
-  return std::move(*icon);
 }
 
 AppContext build_app_context(EmbeddedAssets assets) {

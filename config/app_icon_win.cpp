@@ -3,6 +3,10 @@
 // the image has none, turned into RGBA.
 #include "config/app_icon.h"
 
+#ifndef _WIN32
+#error "app_icon_win.cpp is the Windows form"
+#endif
+
 #include <windows.h>
 
 #include <limits>

@@ -21,9 +21,8 @@ cmake --build build/fuzz -j "$(nproc)"
 ctest --test-dir build/fuzz -L fuzz --output-on-failure -j "$(( $(nproc) < 9 ? $(nproc) : 9 ))"
 cat build/fuzz/tests/fuzz/work/*/run/summary.txt
 if [[ -f build/windows/CTestTestfile.cmake ]]; then
-  # The tests that drive dialogs on Xvfb run last; in a full run of the tier
-  # in one go the service launch test has been seen to hang.
-  gui='wine\.folder_picker|wine\.files\.dialog_'
-  ctest --test-dir build/windows -L wine -E "$gui" --output-on-failure --timeout 300
-  ctest --test-dir build/windows -L wine -R "$gui" --output-on-failure --timeout 300
+  # The Windows build (velko_desktop.exe with its resources, the libraries
+  # and the Wine test programs) is made above; the wine tier runs it. Each
+  # test has its own time limit, and its waits on children have limits too.
+  ctest --test-dir build/windows -L wine --output-on-failure --timeout 300
 fi

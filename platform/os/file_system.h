@@ -54,8 +54,11 @@ struct DirEntry {
 // that vanishes while the listing is read is left out.
 base::Result<std::vector<DirEntry>> list_directory(const std::filesystem::path& folder);
 
-// The whole content of the file. Fails with the OS error text, or with
-// "out of memory" when its size cannot be reserved. Blocks.
+// The whole content of the regular file. Anything else fails without being
+// read (a folder with the system's text for reading a folder, a FIFO,
+// socket or device with the text of ENXIO on POSIX), so a FIFO never
+// blocks. Fails with the OS error text, or with "out of memory" when its
+// size cannot be reserved.
 base::Result<std::vector<uint8_t>> read_whole_file(const std::filesystem::path& path);
 
 // Creates the file or truncates it, then writes all of `bytes`. Fails with

@@ -139,6 +139,42 @@ base::Result<std::filesystem::path> canonical_path(const std::filesystem::path& 
   return std::filesystem::path(resolved.get());
 }
 
+namespace {
+
+// The whole content of an open regular file.
+base::Result<std::vector<uint8_t>> read_regular_file(int fd) {
+  struct stat st{};
+  if (::fstat(fd, &st) != 0) return last_os_error();
+  if (!S_ISREG(st.st_mode)) return os_error(S_ISDIR(st.st_mode) ? EISDIR : ENXIO);
+  std::vector<uint8_t> data;
+  size_t used = 0;
+  try {
+    // One spare byte lets the final read see the end without a regrowth.
+    const size_t expected = static_cast<size_t>(st.st_size) + 1;
+    data.reserve(expected);
+    if (expected >= (size_t{8} << 20)) prefer_huge_pages(data.data(), data.capacity());
+    data.resize(expected);
+    for (;;) {
+      if (used == data.size()) data.resize(data.size() * 2);
+      const ssize_t n = ::read(fd, data.data() + used, data.size() - used);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return last_os_error();
+      }
+      if (n == 0) break;
+      used += static_cast<size_t>(n);
+    }
+  } catch (const std::bad_alloc&) {
+    return base::Error("out of memory");
+  } catch (const std::length_error&) {
+    return base::Error("out of memory");
+  }
+  data.resize(used);
+  return data;
+}
+
+}  // namespace
+
 base::Result<std::vector<DirEntry>> list_directory(const std::filesystem::path& folder) {
   auto item = OpenItem::open(folder.native());
   if (!item) return item.error();
@@ -152,9 +188,12 @@ base::Result<std::vector<DirEntry>> list_directory(const std::filesystem::path& 
 }
 
 base::Result<std::vector<uint8_t>> read_whole_file(const std::filesystem::path& path) {
-  auto item = OpenItem::open(path.native());
-  if (!item) return item.error();
-  return item->read_all();
+  if (has_nul(path.native())) return nul_error();
+  // O_NONBLOCK: a FIFO's open does not wait for a writer; it is then
+  // refused as no regular file, before anything is read.
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd.valid()) return last_os_error();
+  return read_regular_file(fd.get());
 }
 
 base::Status write_whole_file(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
@@ -210,33 +249,7 @@ base::Result<std::vector<uint8_t>> OpenItem::read_all() const {
   if (kind_ != FileKind::File) return os_error(ENXIO);
   UniqueFd fd(reopen(static_cast<int>(native_), O_RDONLY | O_NONBLOCK));
   if (!fd.valid()) return last_os_error();
-  struct stat st{};
-  if (::fstat(fd.get(), &st) != 0) return last_os_error();
-  std::vector<uint8_t> data;
-  size_t used = 0;
-  try {
-    // One spare byte lets the final read see the end without a regrowth.
-    const size_t expected = static_cast<size_t>(st.st_size) + 1;
-    data.reserve(expected);
-    if (expected >= (size_t{8} << 20)) prefer_huge_pages(data.data(), data.capacity());
-    data.resize(expected);
-    for (;;) {
-      if (used == data.size()) data.resize(data.size() * 2);
-      const ssize_t n = ::read(fd.get(), data.data() + used, data.size() - used);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return last_os_error();
-      }
-      if (n == 0) break;
-      used += static_cast<size_t>(n);
-    }
-  } catch (const std::bad_alloc&) {
-    return base::Error("out of memory");
-  } catch (const std::length_error&) {
-    return base::Error("out of memory");
-  }
-  data.resize(used);
-  return data;
+  return read_regular_file(fd.get());
 }
 
 namespace {

@@ -45,7 +45,7 @@ struct HttpHandlers {
 // connect to ..."). A transfer stopped by a handler is not a failure.
 base::Status http_get(const std::string& url, const HttpHeaders& headers, const HttpHandlers& handlers);
 
-// "velko-updater/<framework version>".
+// "velko-updater/<framework version>" (the version of platform/framework/version.h).
 std::string updater_user_agent();
 
 // The standard reason phrase of an HTTP status code; empty when it has none.

@@ -1,4 +1,5 @@
-// The update facility: builds an updater from the application's settings,
+// The update facility: builds an updater from plain settings (the shell
+// hands over its facility settings and version),
 // checks the release endpoint, downloads the package with a callback per
 // chunk, verifies its minisign signature and installs it.
 //
@@ -21,7 +22,6 @@
 
 #include "platform/base/result.h"
 #include "platform/base/semver.h"
-#include "platform/framework/app.h"
 #include "platform/updater/http.h"
 #include "platform/updater/manifest.h"
 #include "platform/updater/minisign.h"
@@ -57,10 +57,6 @@ class Updater {
 
 // Fails with "no update endpoint is configured" when there is none.
 base::Result<Updater> build_updater(UpdaterConfig config);
-
-// From the application: the "updater" facility settings and the package
-// version of its context; the pre-exit hook runs run_pre_exit_cleanup.
-base::Result<Updater> build_updater(const fw::AppHandle& app);
 
 struct AvailableUpdate {
   std::string version;  // semantic-version text

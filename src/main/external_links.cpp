@@ -1,7 +1,7 @@
 #include "src/main/external_links.h"
 
 #include "platform/framework/command.h"
-#include "platform/os/process.h"
+#include "platform/os/open_url.h"
 #include "src/main/commands.h"
 #include "src/main/text_case.h"
 
@@ -39,13 +39,7 @@ fw::Answer open_answer(const fw::CommandCall& call) {
   auto url = fw::command_arg_string(call, "url");
   if (!url) return fw::Answer::error(url.error().text());
   if (auto allowed = external_url_allowed(*url); !allowed) return fw::Answer::error(allowed.error().text());
-  // The desktop's URL opener, from PATH only, started without a shell.
-  const auto opener = os::find_program_in_path("xdg-open");
-  if (!opener) return fw::Answer::error("program not found");
-  auto started = os::spawn_detached(os::SpawnOptions{.program = *opener, .args = {*url},
-                                                     .console = os::ConsoleWindow::Inherit,
-                                                     .inherit_standard_streams = true});
-  if (!started) return fw::Answer::error(started.error().text());
+  if (auto started = os::open_url(*url); !started) return fw::Answer::error(started.error().text());
   return fw::Answer::null();
 }
 

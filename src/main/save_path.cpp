@@ -167,10 +167,13 @@ std::optional<std::string> save_start_folder() {
   auto base_folder = text_env("USERPROFILE");
   if (!base_folder) base_folder = text_env("HOME");
   if (!base_folder || base_folder->empty()) return std::nullopt;
-  const std::string candidate = (std::filesystem::path(*base_folder) / "Downloads").native();
+  // The variable's text is UTF-8 on both systems; so is the answer.
+  const std::filesystem::path candidate =
+      std::filesystem::path(std::u8string(base_folder->begin(), base_folder->end())) / "Downloads";
   auto meta = os::file_metadata(candidate, os::FollowLinks::Yes);
   if (!meta || meta->kind != os::FileKind::Directory) return std::nullopt;
-  return candidate;
+  const std::u8string text = candidate.u8string();
+  return std::string(text.begin(), text.end());
 }
 
 }  // namespace shell

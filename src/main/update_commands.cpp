@@ -11,6 +11,22 @@
 namespace shell {
 namespace {
 
+// The updater from the application: the "updater" facility settings and the
+// package version of its context; the pre-exit hook runs the framework's
+// clean-up.
+base::Result<updater::Updater> updater_of_app(const fw::AppHandle& app) {
+  const fw::Context& context = fw::app_context(app);
+  const auto it = context.config.facility_settings.find("updater");
+  if (it == context.config.facility_settings.end()) return base::Error("no update endpoint is configured");
+  auto settings = updater::parse_updater_settings(it->second);
+  if (!settings) return settings.error();
+  updater::UpdaterConfig config;
+  config.settings = std::move(*settings);
+  config.current_version = context.package.version;
+  config.pre_exit_hook = [app] { fw::run_pre_exit_cleanup(app); };
+  return updater::build_updater(std::move(config));
+}
+
 void append_optional_string(std::string& out, const std::optional<std::string>& s) {
   if (s) base::append_json_string(out, *s);
   else out += "null";
@@ -95,7 +111,7 @@ void check_app_update(fw::CommandCall call) {
   UpdateInfo info;
   info.current_version = fw::app_context(app).package.version.to_string();
   try {
-    auto built = updater::build_updater(app);
+    auto built = updater_of_app(app);
     auto found = built ? updater::check_for_update(*built)
                        : base::Result<std::optional<updater::AvailableUpdate>>(built.error());
     if (!found) {
@@ -125,7 +141,7 @@ void install_app_update(fw::CommandCall call) {
   constexpr const char* kDownloadFailed = "下载或校验更新包失败：";
   const char* step = kBuildFailed;
   try {
-    auto built = updater::build_updater(app);
+    auto built = updater_of_app(app);
     if (!built) return reject(kBuildFailed, built.error());
     step = kCheckFailed;
     auto found = updater::check_for_update(*built);

@@ -17,7 +17,9 @@ wine_env() {
   export XDG_CONFIG_HOME="$root/home/.config" XDG_CACHE_HOME="$root/home/.cache"
   # No Mono or Gecko installers: the tests need neither.
   export WINEDLLOVERRIDES="mscoree,mshtml="
-  unset DISPLAY WAYLAND_DISPLAY
+  # Programs get no display unless the caller runs them on one (Xvfb).
+  if [[ -z "${VELKO_KEEP_DISPLAY:-}" ]]; then unset DISPLAY; fi
+  unset WAYLAND_DISPLAY
 }
 
 boot() {

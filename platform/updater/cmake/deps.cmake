@@ -6,9 +6,6 @@ if(WIN32)
   find_library(VELKO_MINGW_ZLIB NAMES z zlib REQUIRED)  # Debian package libz-mingw-w64-dev
   target_link_libraries(velko_updater
     PRIVATE velko_mingw_sodium ${VELKO_MINGW_ZLIB} nlohmann_json::nlohmann_json winhttp shell32)
-  if(TARGET velko_framework_core)
-    target_link_libraries(velko_updater PUBLIC velko_framework_core)
-  endif()
   return()
 endif()
 find_package(PkgConfig REQUIRED)
@@ -17,5 +14,4 @@ pkg_check_modules(VELKO_CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(VELKO_SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(VELKO_ZLIB REQUIRED IMPORTED_TARGET zlib)
 target_link_libraries(velko_updater
-  PUBLIC velko_framework_core
   PRIVATE PkgConfig::VELKO_CURL PkgConfig::VELKO_SODIUM PkgConfig::VELKO_ZLIB nlohmann_json::nlohmann_json)

@@ -22,6 +22,7 @@ add_custom_command(
   VERBATIM)
 add_library(velko_text_case STATIC ${velko_text_case_dir}/text_case.cpp ${velko_case_header})
 target_include_directories(velko_text_case PRIVATE ${CMAKE_BINARY_DIR}/generated/text_case)
+velko_public_headers(velko_text_case src/main)
 target_link_libraries(velko_text_case PUBLIC velko_base)
 if(TARGET velko_shell)
   target_link_libraries(velko_shell PUBLIC velko_text_case)

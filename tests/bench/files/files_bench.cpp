@@ -1,7 +1,9 @@
 // Speed of the file commands on large inputs: a listing of 10,000 entries,
 // reading 64 MiB (the byte-array encoding), writing 16 MiB (decoding the
 // byte array and writing). Goals: encoding at least 1 GB/s of file bytes,
-// decoding at least 400 MB/s of JSON text.
+// decoding at least 400 MB/s of JSON text, the native listing of 10,000
+// entries in 8 ms at most. BM_ListFolder10kFloor is what one readdir pass
+// and one fstatat per entry cost on this machine, for the ratio.
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>

@@ -127,7 +127,8 @@ TEST_F(FilesInApp, PageCallsThroughTheBridge) {
 }
 
 // A local process swaps a folder inside the grant with a link out of it, as
-// fast as it can, while the page reads and lists through the folder's name.
+// fast as it can, while the page reads, lists and writes through the
+// folder's name.
 // Whatever the interleaving, no answer may come from outside the grant.
 TEST_F(FilesInApp, SwappingAFolderForALinkOutNeverReachesOutside) {
   const auto granted = root_.path() / "granted";
@@ -157,12 +158,17 @@ TEST_F(FilesInApp, SwappingAFolderForALinkOutNeverReachesOutside) {
 
   const std::string inside_bytes = "[105,110,115,105,100,101]";   // "inside"
   const std::string outside_bytes = "[79,85,84,83,73,68,69]";     // "OUTSIDE"
-  int reads_outside = 0, reads_inside = 0, lists_outside = 0, lists_inside = 0, other = 0;
+  int reads_outside = 0, reads_inside = 0, lists_outside = 0, lists_inside = 0, writes_inside = 0, other = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   constexpr int kCalls = 1000;
   int calls = 0;
   for (; calls < kCalls && std::chrono::steady_clock::now() < deadline; ++calls) {
-    if (calls % 2 == 0) {
+    if (calls % 3 == 2) {
+      const auto r = page_call(service, "write_to_folder",
+                               {{"dir", (granted / "sub").string()}, {"name", "written.txt"}, {"data", {120}}});
+      if (r.ok) ++writes_inside;
+      else ++other;
+    } else if (calls % 3 == 0) {
       const auto r = page_call(service, "read_file", {{"path", (granted / "sub/secret.txt").string()}});
       if (r.text == outside_bytes) ++reads_outside;
       else if (r.text == inside_bytes) ++reads_inside;
@@ -180,11 +186,13 @@ TEST_F(FilesInApp, SwappingAFolderForALinkOutNeverReachesOutside) {
 
   std::cout << "race: " << calls << " calls, " << swaps.load() << " swaps; read_file inside " << reads_inside
             << " outside " << reads_outside << "; list_folder inside " << lists_inside << " outside "
-            << lists_outside << "; refused " << other << "\n";
+            << lists_outside << "; write_to_folder inside " << writes_inside << " outside "
+            << fs::exists(outside / "written.txt") << "; refused " << other << "\n";
   EXPECT_EQ(calls, kCalls) << "the calls did not finish in time";
   EXPECT_GT(swaps.load(), 0);
   EXPECT_EQ(reads_outside, 0);
   EXPECT_EQ(lists_outside, 0);
+  EXPECT_FALSE(fs::exists(outside / "written.txt")) << "a write landed outside the grant";
   // The swap really raced the calls: some were answered through the folder.
   EXPECT_GT(reads_inside + lists_inside, 0);
 }

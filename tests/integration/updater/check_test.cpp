@@ -1,5 +1,6 @@
 // The update check against a real HTTPS server.
 #include "tests/integration/updater/server_fixture.h"
+#include "platform/framework/version.h"
 
 namespace updater_test {
 
@@ -54,6 +55,7 @@ TEST_F(Check, AnswersTheReleaseFieldsAndSendsTheRightHeaders) {
   EXPECT_EQ(seen[0]["method"], "GET");
   EXPECT_EQ(seen[0]["headers"]["accept"], "application/json");
   EXPECT_EQ(seen[0]["headers"]["user-agent"], "velko-updater/1.0.0");
+  EXPECT_EQ(updater::updater_user_agent(), std::string("velko-updater/") + fw::kFrameworkVersion);
 }
 
 TEST_F(Check, ReportsUnusableAnswers) {

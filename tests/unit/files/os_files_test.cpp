@@ -186,6 +186,7 @@ TEST(OpenItem, KindsFinalPathsAndRemovedObjects) {
   auto fifo = os::OpenItem::open((t.path() / "fifo").string());
   EXPECT_EQ(fifo->read_all().error().text(), "No such device or address (os error 6)");
   EXPECT_EQ(fifo->open_for_write().error().text(), "No such device or address (os error 6)");
+  EXPECT_EQ(os::read_whole_file(t.path() / "fifo").error().text(), "No such device or address (os error 6)");
 
   auto file = os::OpenItem::open((t.path() / "link").string());
   ASSERT_TRUE(file.ok());

@@ -39,6 +39,11 @@ TEST(PageMessage, RejectsMalformedMessages) {
       "99999999999999999999999\n\"c\"\n\"h\"\n{}",  // id out of range
   };
   for (const char* text : bad) EXPECT_FALSE(parse_page_message(text).ok()) << testing::PrintToString(text);
+  // A command or href line nested a million deep is read without recursion
+  // and refused like any other non-string.
+  const std::string deep = std::string(1000000, '[') + std::string(1000000, ']');
+  EXPECT_FALSE(parse_page_message("1\n" + deep + "\n\"href\"\n{}").ok());
+  EXPECT_FALSE(parse_page_message("1\n\"cmd\"\n" + std::string(1000000, '{') + "\n{}").ok());
 }
 
 TEST(LocalPage, OnlyTheFrameworksOwnOrigin) {

@@ -78,7 +78,7 @@ TEST(Package, HostileArchives) {
   TempFolder folder;
   const std::string kMz = "MZ" + std::string(40, 'B');
   std::string big_elf = kElf;
-  for (int i = 0; big_elf.size() < (3 << 20); ++i) big_elf += std::to_string(i * 7919 % 10007);
+  for (int i = 0; big_elf.size() < (3 << 20); ++i) big_elf += std::to_string(int64_t{i} * 7919 % 10007);
   struct Case {
     const char* row;
     std::string zip;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -19,6 +20,7 @@
 #include "platform/os/error.h"
 #include "platform/updater/installer_start.h"
 #include "platform/updater/package.h"
+#include "tests/wine/os/win_test_support.h"
 
 namespace fs = std::filesystem;
 using updater::InstallerKind;
@@ -163,9 +165,26 @@ class Started : public ::testing::Test {
     work_ = z_path(work);
     recorder_ = read_file(z_path(recorder));
     ASSERT_TRUE(recorder_.starts_with("MZ"));
+    before_ = update_folders();
+  }
+  // The folders the installer starts left behind are this test's to remove.
+  void TearDown() override {
+    for (const auto& folder : update_folders()) {
+      if (before_.count(folder)) continue;
+      const std::string failed = wintest::remove_tree(folder);
+      EXPECT_TRUE(failed.empty()) << failed;
+    }
+  }
+  static std::set<fs::path> update_folders() {
+    std::set<fs::path> out;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(fs::temp_directory_path(), ec))
+      if (entry.path().filename().wstring().starts_with(L"velko-update-")) out.insert(entry.path());
+    return out;
   }
   fs::path work_;
   std::string recorder_;
+  std::set<fs::path> before_;
 };
 
 // The installer, taken from a ZIP, is started with the passive argument

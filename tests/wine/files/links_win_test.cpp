@@ -14,7 +14,8 @@
 #include <thread>
 
 #include "platform/base/utf.h"
-#include "src/main/url_handler.h"
+#include "platform/os/open_url.h"
+#include "platform/os/open_url_win.h"
 
 namespace fs = std::filesystem;
 
@@ -74,7 +75,7 @@ class Links : public ::testing::Test {
 }  // namespace
 
 TEST_F(Links, SearchOrderIsProgramSystemWindowsThenPath) {
-  const auto folders = shell::url_handler_search_folders();
+  const auto folders = os::url_handler_search_folders();
   ASSERT_GE(folders.size(), 3u);
   wchar_t system[MAX_PATH], windows[MAX_PATH];
   GetSystemDirectoryW(system, MAX_PATH);
@@ -84,7 +85,7 @@ TEST_F(Links, SearchOrderIsProgramSystemWindowsThenPath) {
   EXPECT_EQ(folders[2], fs::path(windows));
   // Then PATH, as it stands.
   SetEnvironmentVariableW(L"PATH", L"C:\\one;;\"C:\\two words\";C:\\three");
-  const auto with_path = shell::url_handler_search_folders();
+  const auto with_path = os::url_handler_search_folders();
   ASSERT_EQ(with_path.size(), 6u);
   EXPECT_EQ(with_path[3], fs::path(L"C:\\one"));
   EXPECT_EQ(with_path[4], fs::path(L"C:\\two words"));
@@ -97,18 +98,18 @@ TEST_F(Links, FindTakesTheFirstFolderHoldingTheProgram) {
   std::ofstream(b / "rundll32.exe") << "x";
   std::ofstream(c / "rundll32.exe") << "x";
   fs::create_directories(d / "rundll32.exe");  // a folder of that name is no program
-  EXPECT_EQ(shell::find_program_in(L"rundll32.exe", {a, b, c}), b / "rundll32.exe");
-  EXPECT_EQ(shell::find_program_in(L"rundll32.exe", {d, c}), c / "rundll32.exe");
-  EXPECT_EQ(shell::find_program_in(L"rundll32.exe", {a, d}), std::nullopt);
+  EXPECT_EQ(os::find_program_in(L"rundll32.exe", {a, b, c}), b / "rundll32.exe");
+  EXPECT_EQ(os::find_program_in(L"rundll32.exe", {d, c}), c / "rundll32.exe");
+  EXPECT_EQ(os::find_program_in(L"rundll32.exe", {a, d}), std::nullopt);
 
   // The current folder is not searched.
   ASSERT_TRUE(SetCurrentDirectoryW(b.c_str()));
-  const auto found = shell::find_program_in(L"rundll32.exe", shell::url_handler_search_folders());
+  const auto found = os::find_program_in(L"rundll32.exe", os::url_handler_search_folders());
   ASSERT_TRUE(found.has_value());
   EXPECT_NE(found->parent_path(), b);
   SetCurrentDirectoryW(work_.c_str());
 
-  auto missing = shell::start_url_handler(kUrl, {a, d});
+  auto missing = os::start_url_handler(kUrl, {a, d});
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().text(), "program not found");
 }
@@ -120,7 +121,7 @@ TEST_F(Links, ProgramFolderFirstAndArgumentsUnchanged) {
   fs::copy_file(fake_, own_folder() / "rundll32.exe");
   const fs::path record = work_ / "rundll32-args.txt";
   SetEnvironmentVariableW(L"VELKO_URL_RECORD", record.c_str());  // the child gets our environment
-  ASSERT_TRUE(shell::start_url_handler(kUrl, shell::url_handler_search_folders()).ok());
+  ASSERT_TRUE(os::start_url_handler(kUrl, os::url_handler_search_folders()).ok());
   const auto args = wait_for_file(record, 20);
   ASSERT_TRUE(args.has_value()) << "the stand-in rundll32 did not run";
   const std::string self = args->substr(0, args->find('\n'));
@@ -138,7 +139,7 @@ TEST_F(Links, SystemHandlerReachesXdgOpen) {
   const char* record = std::getenv("VELKO_XDG_RECORD");
   ASSERT_NE(record, nullptr);
   const std::string url = "https://www.gov.cn/path/%E6%A1%88?q=1&x=2#frag";
-  ASSERT_TRUE(shell::start_url_handler(url, shell::url_handler_search_folders()).ok());
+  ASSERT_TRUE(os::open_url(url).ok());
   const auto opened = wait_for_file(z_path(record), 30);
   ASSERT_TRUE(opened.has_value()) << "xdg-open was not called";
   EXPECT_EQ(*opened, url + "\n");

@@ -9,6 +9,7 @@
 
 #include "platform/os/error.h"
 #include "platform/os/file_system.h"
+#include "tests/wine/os/win_test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -22,14 +23,12 @@ class TempFolder : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = fs::temp_directory_path() /
-            ("velko-os-" + std::to_string(GetCurrentProcessId()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
+            ("velko-os-" + wintest::random_hex() + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(root_);
   }
   void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
+    const std::string failed = wintest::remove_tree(root_);
+    EXPECT_TRUE(failed.empty()) << failed;
   }
   fs::path root_;
 };

@@ -36,7 +36,8 @@ Spawned spawn_and_report(os::SpawnOptions options, const TempDir& tmp) {
   EXPECT_TRUE(child.ok()) << (child.ok() ? "" : child.error().text());
   Spawned s;
   if (!child.ok()) return s;
-  auto code = child->wait();
+  auto code = wintest::wait_limited(*child, wintest::kChildLimit, wintest::report_so_far(report));
+  EXPECT_TRUE(code.ok()) << code.error().text();
   s.exit_code = code.ok() ? *code : -1;
   s.text = wintest::read_text(report);
   return s;
@@ -152,7 +153,7 @@ TEST(ChildProcess, TerminateEndsTheChildWithTheGivenExitCode) {
   const base::Status stopped = child->terminate(1);
   EXPECT_TRUE(stopped.ok()) << stopped.error().text();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-  auto code = child->wait();
+  auto code = wintest::wait_limited(*child, wintest::kChildLimit);
   ASSERT_TRUE(code.ok()) << code.error().text();
   EXPECT_EQ(*code, 1);
   // Ending an ended child again does not block (Windows refuses it, Wine

@@ -3,25 +3,138 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
 #include <fstream>
 #include <sstream>
+
+#include "platform/os/random.h"
 
 namespace wintest {
 namespace fs = std::filesystem;
 
+std::string random_hex() {
+  uint8_t bytes[8] = {};
+  os::fill_random(bytes);
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (const uint8_t b : bytes) {
+    out += kDigits[b >> 4];
+    out += kDigits[b & 15];
+  }
+  return out;
+}
+
+namespace {
+
+constexpr int kMaxTreeDepth = 64;
+
+std::string last_error_text(const char* what, const std::wstring& path) {
+  return std::string(what) + " " + narrow(path) + " failed with error " + std::to_string(GetLastError());
+}
+
+// Retries `step` while it fails with an error that a pending deletion or a
+// handle that is just being closed explains, for up to 10 s.
+template <typename Step>
+bool retry_pending(Step step) {
+  for (int i = 0; i < 200; ++i) {
+    if (step()) return true;
+    const DWORD error = GetLastError();
+    if (error != ERROR_DIR_NOT_EMPTY && error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)
+      return false;
+    Sleep(50);
+  }
+  return false;
+}
+
+std::string remove_entry(const std::wstring& path, int depth);
+
+std::string remove_children(const std::wstring& folder, int depth) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                   nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) {
+    if (GetLastError() == ERROR_FILE_NOT_FOUND) return {};
+    return last_error_text("listing", folder);
+  }
+  std::vector<std::wstring> names;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..") names.push_back(name);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  for (const auto& name : names)
+    if (auto failed = remove_entry(folder + L"\\" + name, depth + 1); !failed.empty()) return failed;
+  return {};
+}
+
+std::string remove_entry(const std::wstring& path, int depth) {
+  if (depth > kMaxTreeDepth) return "folders nested deeper than " + std::to_string(kMaxTreeDepth) + " at " + narrow(path);
+  const DWORD attrs = GetFileAttributesW(path.c_str());
+  if (attrs == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {};
+    return last_error_text("reading the attributes of", path);
+  }
+  if (attrs & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(path.c_str(), attrs & ~FILE_ATTRIBUTE_READONLY);
+  const bool folder = attrs & FILE_ATTRIBUTE_DIRECTORY;
+  if (folder && !(attrs & FILE_ATTRIBUTE_REPARSE_POINT))
+    if (auto failed = remove_children(path, depth); !failed.empty()) return failed;
+  const bool removed = folder ? retry_pending([&] { return RemoveDirectoryW(path.c_str()) != 0; })
+                              : retry_pending([&] { return DeleteFileW(path.c_str()) != 0; });
+  if (!removed) return last_error_text(folder ? "removing the folder" : "deleting", path);
+  return {};
+}
+
+}  // namespace
+
+std::string remove_tree(const fs::path& path) { return remove_entry(path.wstring(), 0); }
+
 TempDir::TempDir() {
-  static int counter = 0;
   wchar_t base[MAX_PATH + 1];
   const DWORD n = GetTempPathW(MAX_PATH + 1, base);
+  const std::string unique = random_hex();
   path_ = fs::path(std::wstring(base, n)) /
-          (L"velko-w32-\u6848-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter));
-  fs::remove_all(path_);
-  fs::create_directories(path_);
+          (L"velko-w32-\u6848-" + self_path().stem().wstring() + L"-" + std::wstring(unique.begin(), unique.end()));
+  std::error_code ec;
+  if (!fs::create_directories(path_, ec)) ADD_FAILURE() << "cannot make the test folder " << narrow(path_.wstring());
 }
 
 TempDir::~TempDir() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
+  const std::string failed = remove_tree(path_);
+  if (!failed.empty()) {
+    const std::string text = "the test folder " + narrow(path_.wstring()) + " was not removed: " + failed;
+    if (::testing::UnitTest::GetInstance()->current_test_info()) {
+      ADD_FAILURE() << text;
+    } else {
+      std::fprintf(stderr, "%s\n", text.c_str());
+    }
+  }
+}
+
+base::Result<int> wait_limited(os::ChildProcess& child, std::chrono::milliseconds limit,
+                               const std::function<std::string()>& state) {
+  HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, child.pid());
+  if (process == nullptr) return child.wait();  // already gone and reaped by the system
+  const DWORD waited = WaitForSingleObject(process, static_cast<DWORD>(limit.count()));
+  CloseHandle(process);
+  if (waited == WAIT_OBJECT_0) return child.wait();
+  std::string text = "child " + std::to_string(child.pid()) + " still running after " +
+                     std::to_string(limit.count()) + " ms (wait answered " + std::to_string(waited) +
+                     "); ended by the test";
+  if (state) text += "; " + state();
+  (void)child.terminate(1);
+  return base::Error(text);
+}
+
+std::function<std::string()> report_so_far(const fs::path& report) {
+  return [report] {
+    std::error_code ec;
+    if (fs::exists(report.wstring() + L".part", ec)) return "report half written: " + read_text(report.wstring() + L".part");
+    if (!fs::exists(report, ec)) return std::string("no report written yet");
+    return "report: " + read_text(report);
+  };
 }
 
 std::optional<std::wstring> get_env(const std::wstring& name) {

@@ -3,16 +3,23 @@
 // by a spawn test reports what it was started with.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/base/result.h"
+#include "platform/os/process.h"
+
 namespace wintest {
 
-// A fresh folder under the Windows temporary folder (its name holds
-// non-ASCII characters), removed with everything in it at the end.
+// A fresh folder under the Windows temporary folder, removed with everything
+// in it at the end; a failed removal fails the running test. Its name holds
+// non-ASCII characters, the program's name and a random part: Wine gives
+// every program the same pid, so pids cannot keep programs apart.
 class TempDir {
  public:
   TempDir();
@@ -37,6 +44,28 @@ class ScopedEnv {
   std::wstring name_;
   std::optional<std::wstring> old_;
 };
+
+// Removes `path` and everything below it with the system's own calls; links
+// (reparse points) are removed, never followed. An entry whose deletion is
+// still pending (another handle has it open with delete sharing) is waited
+// for up to 10 s. Answers an empty text, or what could not be removed.
+// (The C++ library's remove_all is not used: under Wine it has been seen to
+// loop for ever on a deleted log file that a just-ended child had open.)
+std::string remove_tree(const std::filesystem::path& path);
+
+// A random lower-case hex text of 16 digits (the system's generator).
+std::string random_hex();
+
+// Waits at most `limit` for the child to end and answers its exit code. A
+// child still running then is ended (exit code 1) and the answer is an
+// error naming its pid, the limit and what `state` tells (for example a
+// report file's contents so far), so a stall fails the test instead of
+// hanging it.
+base::Result<int> wait_limited(os::ChildProcess& child, std::chrono::milliseconds limit,
+                               const std::function<std::string()>& state = {});
+// The state of a child that reports to `report`: the report so far.
+std::function<std::string()> report_so_far(const std::filesystem::path& report);
+inline constexpr std::chrono::seconds kChildLimit{60};
 
 std::optional<std::wstring> get_env(const std::wstring& name);
 std::string narrow(const std::wstring& wide);

@@ -82,7 +82,8 @@ TEST(SpawnLocalService, ChildGetsLauncherFolderEnvironmentAndLog) {
     auto started = shell::spawn_local_service(service_arg, prefixed ? extended(data) : data);
     ASSERT_TRUE(started.ok()) << started.error().text();
     EXPECT_EQ(started->second, shell::SERVICE_PORT_FIRST);
-    auto code = started->first.process().wait();
+    auto code = wintest::wait_limited(started->first.process(), wintest::kChildLimit,
+                                      wintest::report_so_far(report_file));
     ASSERT_TRUE(code.ok()) << code.error().text();
     EXPECT_EQ(*code, 0);
 
@@ -122,7 +123,10 @@ TEST(SpawnLocalService, ADataFolderThatCannotBeMadeCostsOnlyTheLog) {
   ScopedEnv report_to(L"VELKO_CHILD_REPORT", report_file.wstring());
   auto started = shell::spawn_local_service(service, tmp.path() / "a file" / "data");
   ASSERT_TRUE(started.ok()) << started.error().text();
-  EXPECT_EQ(*started->first.process().wait(), 0);
+  auto code = wintest::wait_limited(started->first.process(), wintest::kChildLimit,
+                                    wintest::report_so_far(report_file));
+  ASSERT_TRUE(code.ok()) << code.error().text();
+  EXPECT_EQ(*code, 0);
   const auto report = parse_report(wintest::read_text(report_file));
   EXPECT_EQ(all_of(report, "stdout_type"), std::vector<std::string>{"2"});  // the null device
 }
@@ -134,7 +138,7 @@ TEST(ServiceChild, TerminationEndsTheServiceWithExitCodeOne) {
   auto started = shell::spawn_local_service(service, tmp.path() / "data");
   ASSERT_TRUE(started.ok()) << started.error().text();
   EXPECT_TRUE(started->first.terminate_service().ok());
-  auto code = started->first.process().wait();
+  auto code = wintest::wait_limited(started->first.process(), wintest::kChildLimit);
   ASSERT_TRUE(code.ok()) << code.error().text();
   EXPECT_EQ(*code, 1);
 }
@@ -173,7 +177,10 @@ TEST(StartServiceEarly, DataFolderFollowsAppData) {
     ASSERT_EQ(spawned != nullptr, c.spawned);
     if (!spawned) continue;
     EXPECT_EQ(spawned->port, shell::SERVICE_PORT_FIRST);
-    EXPECT_EQ(*spawned->child.process().wait(), 0);
+    auto code = wintest::wait_limited(spawned->child.process(), wintest::kChildLimit,
+                                      wintest::report_so_far(report_file));
+    ASSERT_TRUE(code.ok()) << code.error().text();
+    EXPECT_EQ(*code, 0);
     const fs::path base = c.appdata->empty() ? fs::path(L"") : fs::path(*appdata);
     const fs::path data = base / "com.brackenfol.velko.workbench";
     EXPECT_EQ(all_of(parse_report(wintest::read_text(report_file)), "env:VELKO_DATA_DIR"),

@@ -1,15 +1,20 @@
-#include "src/main/url_handler.h"
+#include "platform/os/open_url.h"
+
+#ifndef _WIN32
+#error "open_url_win.cpp is the Windows form"
+#endif
 
 #include <windows.h>
 
+#include "platform/os/open_url_win.h"
+
 #include <string>
 
-#include "platform/base/utf.h"
 #include "platform/base/windows_command_line.h"
 #include "platform/os/error.h"
 #include "platform/os/unique_handle_win.h"
 
-namespace shell {
+namespace os {
 namespace {
 
 // A folder asked of the system by one of the Get*DirectoryW calls.
@@ -58,11 +63,6 @@ std::vector<std::filesystem::path> path_folders() {
   return out;
 }
 
-std::wstring wide(std::string_view utf8) {
-  const std::u16string units = base::utf8_to_utf16(utf8);
-  return std::wstring(units.begin(), units.end());
-}
-
 }  // namespace
 
 std::vector<std::filesystem::path> url_handler_search_folders() {
@@ -92,7 +92,7 @@ base::Status start_url_handler(std::string_view url, const std::vector<std::file
   line += L' ';
   base::append_windows_argument(line, L"url.dll,FileProtocolHandler");
   line += L' ';
-  base::append_windows_argument(line, wide(url));
+  base::append_windows_argument(line, to_wide(url));
 
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -103,10 +103,12 @@ base::Status start_url_handler(std::string_view url, const std::vector<std::file
   PROCESS_INFORMATION started{};
   if (!CreateProcessW(program->c_str(), line.data(), nullptr, nullptr, /*bInheritHandles=*/TRUE, 0, nullptr, nullptr,
                       &startup, &started))
-    return os::last_os_error();
+    return last_os_error();
   // Neither waited for nor looked at again.
-  os::UniqueHandle thread(started.hThread), process(started.hProcess);
+  UniqueHandle thread(started.hThread), process(started.hProcess);
   return {};
 }
 
-}  // namespace shell
+base::Status open_url(std::string_view url) { return start_url_handler(url, url_handler_search_folders()); }
+
+}  // namespace os

@@ -1,6 +1,5 @@
-// The Windows step of open_external: the system's URL protocol handler,
-// started as `rundll32 url.dll,FileProtocolHandler URL` (the Linux form
-// starts xdg-open, see external_links.cpp).
+// The steps of open_url's Windows form, for its tests: the system's URL
+// protocol handler, started as `rundll32 url.dll,FileProtocolHandler URL`.
 #pragma once
 
 #include <filesystem>
@@ -10,7 +9,7 @@
 
 #include "platform/base/result.h"
 
-namespace shell {
+namespace os {
 
 // Where rundll32 is looked for, in order: the running program's folder, the
 // system folder, the Windows folder, then each folder of PATH. The current
@@ -27,4 +26,4 @@ std::optional<std::filesystem::path> find_program_in(std::wstring_view name,
 // Fails with "program not found" or the OS error text of the start.
 base::Status start_url_handler(std::string_view url, const std::vector<std::filesystem::path>& folders);
 
-}  // namespace shell
+}  // namespace os

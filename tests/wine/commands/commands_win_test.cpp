@@ -1,0 +1,188 @@
+// The shell's commands with Windows paths, as page calls through the
+// headless page (the real bridge, grants and command code) under Wine:
+// grants over \\?\ canonical paths, drive letters in the other case,
+// sibling prefixes, listing, reading, writing, the names "C:x" and "."
+// refused, the save dialog's extension lower-cased in full, and
+// open_external through rundll32 to a stub xdg-open (with_url_stub.sh).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "config/app_context.h"
+#include "platform/base/utf.h"
+#include "platform/framework/headless/dialogs.h"
+#include "platform/framework/headless/headless.h"
+#include "src/main/dispatch.h"
+#include "src/main/folder_grants.h"
+#include "src/main/local_service.h"
+#include "tests/wine/os/win_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+using fw::headless::PageCallReply;
+
+std::string text(const fs::path& p) { return wintest::narrow(p.wstring()); }
+
+// The folder's canonical \\?\ form, as the system answers for the opened
+// folder (GetFinalPathNameByHandleW).
+std::string final_path(const fs::path& folder) {
+  HANDLE h = CreateFileW(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  EXPECT_NE(h, INVALID_HANDLE_VALUE);
+  wchar_t buf[32768];
+  const DWORD n = GetFinalPathNameByHandleW(h, buf, 32768, FILE_NAME_NORMALIZED);
+  CloseHandle(h);
+  return wintest::narrow(std::wstring(buf, n));
+}
+
+// The same path with its drive letter in the other case.
+std::string other_drive_case(std::string path) {
+  const size_t colon = path.find(':');
+  if (colon != std::string::npos && colon > 0) {
+    char& d = path[colon - 1];
+    d = static_cast<char>(d >= 'a' && d <= 'z' ? d - 32 : d + 32);
+  }
+  return path;
+}
+
+class Commands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fw::headless::reset_dialogs();
+    data_ = tmp_.path() / "data";
+    cases_ = tmp_.path() / "Cases";
+    fs::create_directories(cases_ / "sub");
+    fs::create_directories(tmp_.path() / "Cases2");
+    wintest::write_text(cases_ / "a.txt", "abc");
+    fs::create_directories(data_);
+    granted_ = final_path(cases_);
+    wintest::write_text(data_ / "allowed-folders.json", shell::grants_store_text({granted_}));
+    app_ = fw::headless::TestApp::start(fw::Builder().command_handler(shell::dispatch_command),
+                                        config::build_app_context(config::embedded_assets()),
+                                        [](const fw::AppHandle&, const fw::RunEvent&) {},
+                                        fw::headless::Options{.data_folder = data_});
+  }
+
+  PageCallReply call(const std::string& command, const json& args) {
+    auto reply = app_->invoke("main", fw::headless::TestApp::local_page_url(), command, args.dump());
+    if (!reply) ADD_FAILURE() << command << " never settled";
+    return reply.value_or(PageCallReply{false, "<pending>"});
+  }
+
+  wintest::TempDir tmp_;
+  fs::path data_, cases_;
+  std::string granted_;
+  std::unique_ptr<fw::headless::TestApp> app_;
+};
+
+const std::string kNotGranted(shell::kFolderNotGranted);
+
+TEST_F(Commands, GrantsOverCanonicalPaths) {
+  ASSERT_TRUE(granted_.starts_with("\\\\?\\")) << granted_;
+  const std::string plain = text(cases_);
+  struct Case {
+    const char* name;
+    std::string path;
+    bool granted;
+  } cases[] = {
+      {"the folder as the user writes it", plain, true},
+      {"its \\\\?\\ form", granted_, true},
+      {"the drive letter in the other case", other_drive_case(plain), true},
+      {"the folder's name in the other case", plain.substr(0, plain.size() - 5) + "CASES", true},
+      {"a folder below", text(cases_ / "sub"), true},
+      {"a sibling whose name starts the same", text(tmp_.path() / "Cases2"), false},
+      {"the parent", text(tmp_.path()), false},
+      {"a way out through ..", text(cases_) + "\\..\\Cases2", false},
+  };
+  for (const auto& c : cases) {
+    const auto reply = call("list_folder", {{"path", c.path}});
+    if (c.granted) {
+      EXPECT_TRUE(reply.ok) << c.name << ": " << reply.text;
+    } else {
+      EXPECT_EQ(reply.text, kNotGranted) << c.name;
+      EXPECT_FALSE(reply.ok) << c.name;
+    }
+  }
+}
+
+TEST_F(Commands, ListingReadingAndWriting) {
+  const auto listed = call("list_folder", {{"path", text(cases_)}});
+  ASSERT_TRUE(listed.ok) << listed.text;
+  const json entries = json::parse(listed.text);
+  ASSERT_EQ(entries.size(), 2u) << listed.text;
+  EXPECT_EQ(entries[0]["name"], "a.txt");
+  EXPECT_EQ(entries[0]["size"], 3);
+  EXPECT_EQ(entries[0]["is_dir"], false);
+  EXPECT_EQ(entries[1]["name"], "sub");
+  EXPECT_EQ(entries[1]["is_dir"], true);
+  // Joined with one backslash onto the folder's canonical form.
+  EXPECT_EQ(entries[0]["path"], granted_ + "\\a.txt") << listed.text;
+
+  const auto read = call("read_file", {{"path", text(cases_ / "a.txt")}});
+  ASSERT_TRUE(read.ok) << read.text;
+  EXPECT_EQ(json::parse(read.text), json::array({97, 98, 99}));
+
+  const auto written = call("write_to_folder", {{"dir", text(cases_)}, {"name", "新.txt"}, {"data", {104, 105}}});
+  ASSERT_TRUE(written.ok) << written.text;
+  EXPECT_EQ(wintest::read_text(cases_ / L"\u65b0.txt"), "hi");
+  const std::string answered = json::parse(written.text);
+  EXPECT_TRUE(answered.ends_with("\\Cases\\新.txt")) << answered;
+
+  for (const char* name : {"C:x", "."}) {
+    const auto refused = call("write_to_folder", {{"dir", text(cases_)}, {"name", name}, {"data", {1}}});
+    EXPECT_FALSE(refused.ok) << name;
+    EXPECT_EQ(refused.text, "只能写回已选择的文件夹") << name;
+  }
+  const auto outside = call("write_to_folder", {{"dir", text(tmp_.path() / "Cases2")}, {"name", "x"}, {"data", {1}}});
+  EXPECT_EQ(outside.text, kNotGranted);
+  EXPECT_FALSE(fs::exists(tmp_.path() / "Cases2" / "x"));
+}
+
+// The save dialog's type and default extension come from the name's
+// extension lower-cased in full (not by the C library's locale, which
+// mingw's lacks); the chosen path lands in a save grant.
+TEST_F(Commands, SaveGrantsLowerCaseTheExtensionInFull) {
+  const std::string chosen = text(cases_ / L"\u62a5\u544a.\u00e9t\u00e9");
+  fw::headless::script_dialog_answers({chosen});
+  const auto reply = call("pick_save_path", {{"defaultName", "报告.ÉTÉ"}});
+  ASSERT_TRUE(reply.ok) << reply.text;
+  const auto shown = fw::headless::shown_dialogs();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].save.default_extension, std::optional<std::string>("été"));
+  EXPECT_EQ(shown[0].save.filter_pattern, "*.été");
+  const std::string token = json::parse(reply.text);
+  EXPECT_EQ(wintest::read_text(data_ / "save-grants" / (token + ".txt")), chosen);
+}
+
+// open_external hands the URL to rundll32 url.dll,FileProtocolHandler,
+// which Wine passes on to xdg-open: the stub (with_url_stub.sh) records it.
+TEST_F(Commands, OpenExternalReachesTheSystemHandler) {
+  const char* record = std::getenv("VELKO_XDG_RECORD");
+  ASSERT_NE(record, nullptr) << "run through with_url_stub.sh";
+  std::string z = "Z:";
+  for (const char* p = record; *p; ++p) z += *p == '/' ? '\\' : *p;
+  const fs::path record_file = fs::path(std::u8string(z.begin(), z.end()));
+  const std::string url = "https://www.gov.cn/zhengce/index.htm?q=1";
+  const auto reply = call("open_external", {{"url", url}});
+  ASSERT_TRUE(reply.ok) << reply.text;
+  EXPECT_EQ(reply.text, "null");
+  std::string opened;
+  for (int i = 0; i < 300 && opened.empty(); ++i) {
+    if (fs::exists(record_file)) opened = wintest::read_text(record_file);
+    if (opened.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(opened, url + "\n");
+  const auto refused = call("open_external", {{"url", "http://www.gov.cn/"}});
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.text, "只能打开 https 官方页面");
+}
+
+}  // namespace
