@@ -18,8 +18,9 @@ ctest --test-dir build/default --output-on-failure -j 4 --timeout 600
 # of them inside build/fuzz for about 20 s (fuzz.<target>.run).
 cmake --preset fuzz
 cmake --build build/fuzz -j "$(nproc)"
+rm -f build/fuzz/tests/fuzz/work/*/run/summary.txt
 ctest --test-dir build/fuzz -L fuzz --output-on-failure -j "$(( $(nproc) < 9 ? $(nproc) : 9 ))"
-cat build/fuzz/tests/fuzz/work/*/run/summary.txt
+cat build/fuzz/tests/fuzz/work/*/run/summary.txt 2>/dev/null || true
 if [[ -f build/windows/CTestTestfile.cmake ]]; then
   # The Windows build (velko_desktop.exe with its resources, the libraries
   # and the Wine test programs) is made above; the wine tier runs it. Each
