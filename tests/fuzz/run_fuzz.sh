@@ -15,6 +15,8 @@ symbolizer=$(command -v llvm-symbolizer-16 || command -v llvm-symbolizer || true
 [[ -n $symbolizer ]] && export ASAN_SYMBOLIZER_PATH=$symbolizer UBSAN_SYMBOLIZER_PATH=$symbolizer
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 mkdir -p "$work"
+# The fuzzer runs inside the artifacts folder: every path absolute.
+fuzzer=$(realpath "$fuzzer") work=$(realpath "$work")
 rm -rf "$work/artifacts"
 mkdir -p "$work/artifacts"
 
@@ -23,6 +25,7 @@ case "$mode" in
     failed=() count=0
     for dir in "$@"; do
       [[ -d $dir ]] || continue
+      dir=$(realpath "$dir")
       while IFS= read -r -d '' file; do
         count=$((count + 1))
         log="$work/artifacts/$(basename "$file").log"
