@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +23,13 @@ class Responder {
   // ok: `json` is the JSON text of the value; otherwise `json` is the error
   // text (a plain string, not JSON).
   virtual void settle(bool ok, std::string json_or_error) = 0;
+  // ok with a byte array: the page receives an Array of numbers. A transport
+  // without a binary route sends its JSON text (the default).
+  virtual void settle_bytes(std::vector<uint8_t> bytes);
 };
+
+// The JSON text of a byte array: "[0,1,255]", compact.
+std::string byte_array_json_text(std::span<const uint8_t> bytes);
 
 // Move-only. Whoever holds it settles it once or releases it unanswered.
 class CommandCall {
@@ -42,6 +49,7 @@ class CommandCall {
 
   // Settles the call (first call only).
   void settle(bool ok, std::string json_or_error);
+  void settle_bytes(std::vector<uint8_t> bytes);
 
  private:
   std::string name_;
@@ -65,15 +73,21 @@ base::Result<std::vector<uint8_t>> command_arg_bytes(const CommandCall& call, st
 struct Answer {
   bool ok = true;
   std::string text;  // JSON text when ok, else the error text
+  // A byte-array answer (ok, `text` unused): travels as bytes and reaches
+  // the page as an Array of numbers, as if JSON text of them had been sent.
+  std::optional<std::vector<uint8_t>> byte_values;
 
-  static Answer json(std::string json_text) { return {true, std::move(json_text)}; }
+  static Answer json(std::string json_text) { return {true, std::move(json_text), std::nullopt}; }
   static Answer string(std::string_view s);
   static Answer optional_string(const std::optional<std::string>& s);
-  static Answer null() { return {true, "null"}; }
-  static Answer error(std::string text) { return {false, std::move(text)}; }
+  static Answer null() { return {true, "null", std::nullopt}; }
+  static Answer error(std::string text) { return {false, std::move(text), std::nullopt}; }
+  static Answer bytes(std::vector<uint8_t> values) { return {true, std::string(), std::move(values)}; }
 };
 
 void respond_to_page(CommandCall call, Answer answer);
+// Settles the call with a byte array (see Answer::bytes).
+void respond_to_page(CommandCall call, std::vector<uint8_t> bytes);
 
 // Runs `body` with the call here and now. An exception that leaves `body`
 // goes no further: it settles the call (unless already settled) as a

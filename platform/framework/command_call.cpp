@@ -1,6 +1,9 @@
 // no OS calls here
 #include "platform/framework/command.h"
 
+#include <array>
+#include <charconv>
+#include <cstring>
 #include <mutex>
 
 #include "platform/base/json_write.h"
@@ -21,6 +24,14 @@ class ResponderSlot {
     }
     if (taken) taken->settle(ok, std::move(text));
   }
+  void settle_bytes(std::vector<uint8_t> bytes) {
+    std::unique_ptr<Responder> taken;
+    {
+      std::lock_guard lock(mutex_);
+      taken = std::move(responder_);
+    }
+    if (taken) taken->settle_bytes(std::move(bytes));
+  }
 
  private:
   std::mutex mutex_;
@@ -31,6 +42,7 @@ class SlotResponder final : public Responder {
  public:
   explicit SlotResponder(std::shared_ptr<ResponderSlot> slot) : slot_(std::move(slot)) {}
   void settle(bool ok, std::string json_or_error) override { slot_->settle(ok, std::move(json_or_error)); }
+  void settle_bytes(std::vector<uint8_t> bytes) override { slot_->settle_bytes(std::move(bytes)); }
 
  private:
   std::shared_ptr<ResponderSlot> slot_;
@@ -62,13 +74,56 @@ void CommandCall::settle(bool ok, std::string json_or_error) {
   responder->settle(ok, std::move(json_or_error));
 }
 
+void CommandCall::settle_bytes(std::vector<uint8_t> bytes) {
+  if (!responder_) return;
+  auto responder = std::move(responder_);
+  responder->settle_bytes(std::move(bytes));
+}
+
+void Responder::settle_bytes(std::vector<uint8_t> bytes) { settle(true, byte_array_json_text(bytes)); }
+
+std::string byte_array_json_text(std::span<const uint8_t> bytes) {
+  // Each value's digits and a comma, looked up; the last comma becomes "]".
+  static const auto kTexts = [] {
+    std::array<std::array<char, 4>, 256> texts{};
+    for (int v = 0; v < 256; ++v) {
+      char* end = std::to_chars(texts[v].data(), texts[v].data() + 3, v).ptr;
+      *end = ',';
+    }
+    return texts;
+  }();
+  static const auto kLengths = [] {
+    std::array<uint8_t, 256> lengths{};
+    for (int v = 0; v < 256; ++v) lengths[v] = static_cast<uint8_t>(v >= 100 ? 4 : v >= 10 ? 3 : 2);
+    return lengths;
+  }();
+  if (bytes.empty()) return "[]";
+  size_t length = 1;
+  for (uint8_t b : bytes) length += kLengths[b];
+  std::string out(length + 3, '\0');  // room for the last 4-byte store
+  char* p = out.data();
+  *p++ = '[';
+  for (uint8_t b : bytes) {
+    std::memcpy(p, kTexts[b].data(), 4);
+    p += kLengths[b];
+  }
+  out.resize(length);
+  out.back() = ']';
+  return out;
+}
+
 AppHandle command_app_handle(const CommandCall& call) { return call.app_; }
 
-Answer Answer::string(std::string_view s) { return {true, base::json_string(s)}; }
+Answer Answer::string(std::string_view s) { return {true, base::json_string(s), std::nullopt}; }
 
 Answer Answer::optional_string(const std::optional<std::string>& s) { return s ? string(*s) : null(); }
 
-void respond_to_page(CommandCall call, Answer answer) { call.settle(answer.ok, std::move(answer.text)); }
+void respond_to_page(CommandCall call, Answer answer) {
+  if (answer.ok && answer.byte_values) return call.settle_bytes(std::move(*answer.byte_values));
+  call.settle(answer.ok, std::move(answer.text));
+}
+
+void respond_to_page(CommandCall call, std::vector<uint8_t> bytes) { call.settle_bytes(std::move(bytes)); }
 
 void run_command_guarded(CommandCall call, const std::function<void(CommandCall)>& body) {
   const std::string name = call.name();

@@ -15,7 +15,9 @@ namespace fw {
 //  2. the process facility's part (__DESKTOP__.process);
 //  3. the update facility's part (__DESKTOP__.updater), which also seals
 //     __DESKTOP__ against further members.
-// Page calls travel as DOM events: "__desktop_ipc_request" with detail
+// Page calls go through the bridge extension's function when the web
+// process has it (gtk/web_extension/bridge_extension_gtk.cpp); otherwise
+// they travel as DOM events: "__desktop_ipc_request" with detail
 // `${id}\n${JSON.stringify(cmd)}\n${argsJson}`, answered by
 // "__desktop_ipc_response" with `${id}\nok\n${json}` or `${id}\nerr\n${text}`.
 std::vector<std::string> page_api_scripts();

@@ -36,4 +36,14 @@ void unmap_memory(void* data, size_t size) {
   if (data) ::munmap(data, size);
 }
 
+bool populate_memory(void* data, size_t size) {
+#ifdef MADV_POPULATE_WRITE
+  return size == 0 || ::madvise(data, size, MADV_POPULATE_WRITE) == 0;
+#else
+  (void)data;
+  (void)size;
+  return false;
+#endif
+}
+
 }  // namespace os

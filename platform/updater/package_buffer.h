@@ -3,6 +3,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <thread>
@@ -13,9 +14,15 @@ namespace updater {
 
 // A growable byte buffer in its own anonymous mapping (huge pages asked
 // for, growth by remapping rather than copying). Move-only.
+//
+// Fresh memory costs its first touch (the system finds and clears pages);
+// for a large reservation a thread of the buffer's own pays that while the
+// bytes are still on their way, a window ahead of what has been written, so
+// appends find their pages ready. A reservation larger than what arrives
+// costs at most that window in memory.
 class PackageBuffer {
  public:
-  PackageBuffer() = default;
+  PackageBuffer();
   PackageBuffer(PackageBuffer&& other) noexcept;
   PackageBuffer& operator=(PackageBuffer&& other) noexcept;
   ~PackageBuffer();
@@ -31,9 +38,13 @@ class PackageBuffer {
   size_t size() const { return size_; }
 
  private:
+  class Populator;
+  void stop_populating();
+
   char* data_ = nullptr;
   size_t size_ = 0;
   size_t capacity_ = 0;
+  std::unique_ptr<Populator> populator_;
 };
 
 // Hashes a PackageBuffer's bytes on a thread of its own while more arrive.

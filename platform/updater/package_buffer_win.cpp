@@ -25,6 +25,12 @@ void release(char* p) {
 
 }  // namespace
 
+// VirtualAlloc commits the pages at once: no thread touches them ahead of
+// the writer here.
+class PackageBuffer::Populator {};
+
+PackageBuffer::PackageBuffer() = default;
+
 PackageBuffer::PackageBuffer(PackageBuffer&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),

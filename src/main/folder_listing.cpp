@@ -76,9 +76,18 @@ size_t byte_array_length(std::span<const uint8_t> bytes) {
 // listing's own data. The path is written from the folder's prefix and the
 // name when the answer is written, so no per-entry path text is made.
 struct ListedChild {
-  std::string name;  // UTF-8, invalid bytes as U+FFFD
+  size_t name_at = 0;  // the name (UTF-8, invalid bytes as U+FFFD) in the names buffer
+  size_t name_size = 0;
   uint64_t size = 0;
   bool is_dir = false;
+};
+
+// All names of one listing in one buffer, so that a child costs no
+// allocation of its own.
+struct ListedChildren {
+  std::string names;
+  std::vector<ListedChild> children;
+  std::string_view name(const ListedChild& c) const { return std::string_view(names).substr(c.name_at, c.name_size); }
 };
 
 bool name_before(std::string_view a, std::string_view b) {
@@ -89,7 +98,8 @@ bool name_before(std::string_view a, std::string_view b) {
 
 // Appends the entries as the JSON array of FolderEntry objects; `folder` is
 // the canonical folder whose children they are.
-void append_listing_json(std::string& out, std::string_view folder, const std::vector<ListedChild>& children) {
+void append_listing_json(std::string& out, std::string_view folder, const ListedChildren& listing) {
+  const auto& children = listing.children;
   // "path" is the folder joined with the name: its JSON text is the folder's
   // (with the separator) without the closing quote, then the name's without
   // the opening one. UTF-8 repair and escaping work character by character,
@@ -102,7 +112,7 @@ void append_listing_json(std::string& out, std::string_view folder, const std::v
   for (size_t i = 0; i < children.size(); ++i) {
     const ListedChild& child = children[i];
     name_json.clear();
-    base::append_json_string(name_json, child.name);
+    base::append_json_string(name_json, listing.name(child));
     if (i) out += ',';
     out += "{\"name\":";
     out += name_json;
@@ -126,23 +136,28 @@ fw::Answer list_folder_answer(const fw::CommandCall& call) {
   if (folder->item.kind() != os::FileKind::Directory) return fw::Answer::error(std::string(kNotAFolder));
   // One pass over the opened folder itself; each entry's metadata is read
   // relative to it.
-  std::vector<ListedChild> children;
-  auto listed = folder->item.for_each_child([&children](std::string_view name, const os::FileMetadata& metadata) {
-    children.push_back(ListedChild{.name = base::is_valid_utf8(name) ? std::string(name) : base::utf8_lossy(name),
-                                   .size = metadata.size,
-                                   .is_dir = metadata.kind == os::FileKind::Directory});
+  ListedChildren listing;
+  auto listed = folder->item.for_each_child([&listing](std::string_view name, const os::FileMetadata& metadata) {
+    const size_t at = listing.names.size();
+    if (base::is_valid_utf8(name)) listing.names += name;
+    else listing.names += base::utf8_lossy(name);
+    listing.children.push_back(ListedChild{.name_at = at,
+                                           .name_size = listing.names.size() - at,
+                                           .size = metadata.size,
+                                           .is_dir = metadata.kind == os::FileKind::Directory});
   });
   if (!listed) return fw::Answer::error(listed.error().text());
-  std::stable_sort(children.begin(), children.end(),
-                   [](const ListedChild& a, const ListedChild& b) { return name_before(a.name, b.name); });
+  std::stable_sort(listing.children.begin(), listing.children.end(), [&listing](const ListedChild& a, const ListedChild& b) {
+    return name_before(listing.name(a), listing.name(b));
+  });
   std::string out;
-  append_listing_json(out, folder->path, children);
+  append_listing_json(out, folder->path, listing);
   return fw::Answer::json(std::move(out));
 }
 
 // The answer of read_file for the bytes read: the one place that decides
 // how file content travels to the page.
-fw::Answer file_content_answer(const std::vector<uint8_t>& bytes) { return fw::Answer::json(byte_array_json(bytes)); }
+fw::Answer file_content_answer(std::vector<uint8_t> bytes) { return fw::Answer::bytes(std::move(bytes)); }
 
 fw::Answer read_file_answer(const fw::CommandCall& call) {
   auto path = fw::command_arg_string(call, "path");
@@ -154,7 +169,7 @@ fw::Answer read_file_answer(const fw::CommandCall& call) {
   if (file->item.kind() != os::FileKind::File) return fw::Answer::error(std::string(kFileNotFound));
   auto bytes = file->item.read_all();
   if (!bytes) return fw::Answer::error(bytes.error().text());
-  return file_content_answer(*bytes);
+  return file_content_answer(std::move(*bytes));
 }
 
 }  // namespace

@@ -43,6 +43,36 @@ function respond(document, id, [ok, value]) {
 const tests = [];
 const test = (name, body) => tests.push({ name, body });
 
+// A page whose web process has the bridge extension: the connect function on
+// the window, as the extension puts it there before any script. `answer`
+// returns [kind, value] ("json" with JSON text, "bytes" with a Uint8Array,
+// "error" with the text) or undefined to leave the call pending.
+function nativePage(answer = () => ["json", "null"], postAnswers = true) {
+  const document = new EventTarget();
+  const posts = [];
+  const events = [];
+  document.addEventListener("__desktop_ipc_request", (event) => events.push(event.detail));
+  const native = { deliver: null, connects: 0 };
+  const context = vm.createContext({ document, EventTarget, CustomEvent, setTimeout, Uint8Array });
+  vm.runInContext("globalThis.window = globalThis;", context);
+  Object.defineProperty(context, "__velkoNativeBridge", {
+    configurable: true, enumerable: false, writable: false,
+    value: (deliver) => {
+      native.connects++;
+      if (native.deliver) return null;
+      native.deliver = deliver;
+      return (id, cmd, argsJson) => {
+        posts.push({ id, cmd, argsJson });
+        const reply = answer(cmd, JSON.parse(argsJson));
+        if (reply) queueMicrotask(() => deliver(id, ...reply));
+        return postAnswers;
+      };
+    },
+  });
+  for (const script of scripts) vm.runInContext(script, context);
+  return { context, posts, events, native, run: (code) => vm.runInContext(code, context) };
+}
+
 test("the global is frozen, not writable, with every member", async () => {
   const p = page();
   const api = p.run("window.__DESKTOP__");
@@ -190,6 +220,49 @@ test("the update facility: check answers null or an update object; refusals pass
   const refused = page([0, 1, 2], (cmd) => [false, `Command ${cmd} not allowed by ACL`]);
   await assert.rejects(refused.run("__DESKTOP__.updater.check()"), (e) => e === "Command updater|check not allowed by ACL");
   await assert.rejects(refused.run("__DESKTOP__.process.exit()"), (e) => e === "Command process|exit not allowed by ACL");
+});
+
+test("with the extension: its function is taken before the page runs, calls go through it alone", async () => {
+  const p = nativePage((cmd, args) => ["json", JSON.stringify({ cmd, args })]);
+  assert.equal(p.run("typeof window.__velkoNativeBridge"), "undefined");
+  assert.equal(p.run("'__velkoNativeBridge' in window"), false);
+  assert.equal(p.native.connects, 1);
+  const value = await p.run(`__DESKTOP__.invoke("list_folder", { path: "/x" })`);
+  assert.deepEqual(JSON.parse(JSON.stringify(value)), { cmd: "list_folder", args: { path: "/x" } });
+  assert.deepEqual(p.posts[0], { id: "1", cmd: "list_folder", argsJson: '{"path":"/x"}' });
+  assert.deepEqual(p.events, [], "nothing travels as DOM events");
+});
+
+test("with the extension: json, bytes and error answers settle as the DOM-event route would", async () => {
+  const bytes = Uint8Array.from({ length: 300 }, (_, i) => (i * 7 + 3) & 255);
+  const cases = [
+    ["json", '{"a":[1,"é\\n"]}', { ok: { a: [1, "é\n"] } }],
+    ["json", "[]", { ok: [] }],
+    ["bytes", new Uint8Array(0), { ok: [] }],
+    ["bytes", bytes, { ok: Array.from(bytes) }],
+    ["error", "找不到这个文件", { err: "找不到这个文件" }],
+  ];
+  for (const [kind, value, want] of cases) {
+    const p = nativePage(() => [kind, value]);
+    const got = await p.run(`__DESKTOP__.invoke("read_file", {})`).then((ok) => ({ ok }), (err) => ({ err }));
+    assert.deepEqual(JSON.parse(JSON.stringify(got)), want, kind);
+    if (kind === "bytes") assert.ok(p.run("(v) => Array.isArray(v)")(got.ok), "a real Array");
+  }
+  const bad = nativePage(() => ["json", "{"]);
+  await assert.rejects(bad.run(`__DESKTOP__.invoke("x")`), (e) => typeof e === "string" && e.startsWith("SyntaxError"));
+});
+
+test("with the extension: stray and repeated deliveries change nothing; a refused post rejects", async () => {
+  const p = nativePage(() => undefined);
+  const a = p.run(`__DESKTOP__.invoke("a")`);
+  p.native.deliver("999", "json", '"stray"');
+  p.native.deliver(p.posts[0].id, "json", '"A"');
+  p.native.deliver(p.posts[0].id, "json", '"again"');
+  assert.equal(await a, "A");
+  const refused = nativePage(() => undefined, false);
+  await assert.rejects(refused.run(`__DESKTOP__.invoke("a")`),
+                       (e) => e === "runtime error: failed to send message to the webview");
+  assert.equal(p.run("window.__velkoNativeBridge"), undefined);
 });
 
 test("the facility scripts do nothing without the page API", () => {

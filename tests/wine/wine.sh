@@ -44,9 +44,12 @@ run() {
     echo "no Wine prefix at $WINEPREFIX (the wine.prefix.boot test makes it)" >&2
     return 1
   fi
+  # Also when ctest ends this script at a test's time limit: nothing of the
+  # prefix keeps running into the next test.
+  trap 'wineserver -k 2>/dev/null || true' EXIT
+  trap 'exit 143' TERM INT
   local rc=0
   wine "$@" || rc=$?
-  wineserver -k 2>/dev/null || true
   return "$rc"
 }
 

@@ -58,20 +58,58 @@ namespace fw::gtk {
 GtkBackend::GtkBackend(WebKitWebContext* context) : context_(context) {}
 
 GtkBackend::~GtkBackend() {
+  {
+    std::lock_guard<std::mutex> hold(posted_mutex_);
+    if (drain_) {
+      g_source_destroy(drain_);
+      g_source_unref(drain_);
+      drain_ = nullptr;
+    }
+  }
   windows_.clear();
   if (context_) g_object_unref(context_);
 }
 
-bool GtkBackend::post(std::function<void()> task) {
-  using Task = std::function<void()>;
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT,
+// Posted tasks wait in one queue and run in order from one source at a time:
+// an idle source, or a 1 ms timeout while only unhurried tasks wait. A post
+// while that source is pending neither adds a source nor wakes the loop.
+bool GtkBackend::post(std::function<void()> task) { return enqueue(std::move(task), false); }
+
+bool GtkBackend::post_unhurried(std::function<void()> task) { return enqueue(std::move(task), true); }
+
+bool GtkBackend::enqueue(std::function<void()> task, bool unhurried) {
+  std::lock_guard<std::mutex> hold(posted_mutex_);
+  posted_.push_back(std::move(task));
+  if (drain_ && (unhurried || !drain_is_timeout_)) return true;  // one is coming soon enough
+  if (drain_) {  // an unhurried wait, and this task is not
+    g_source_destroy(drain_);
+    g_source_unref(drain_);
+  }
+  drain_is_timeout_ = unhurried;
+  drain_ = unhurried ? g_timeout_source_new(1) : g_idle_source_new();
+  g_source_set_priority(drain_, G_PRIORITY_DEFAULT);
+  g_source_set_callback(
+      drain_,
       +[](gpointer data) -> gboolean {
-        (*static_cast<Task*>(data))();
+        static_cast<GtkBackend*>(data)->run_posted();
         return G_SOURCE_REMOVE;
       },
-      new Task(std::move(task)), +[](gpointer data) { delete static_cast<Task*>(data); });
+      this, nullptr);
+  g_source_attach(drain_, nullptr);
   return true;
+}
+
+void GtkBackend::run_posted() {
+  std::deque<std::function<void()>> batch;
+  {
+    std::lock_guard<std::mutex> hold(posted_mutex_);
+    batch.swap(posted_);
+    if (drain_ == g_main_current_source()) {  // what is posted from here on gets a new source
+      g_source_unref(drain_);
+      drain_ = nullptr;
+    }
+  }
+  for (auto& task : batch) task();
 }
 
 NativeWindow* GtkBackend::find(const std::string& label) {

@@ -5,7 +5,10 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <deque>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <thread>
@@ -51,6 +54,7 @@ class GtkBackend final : public Backend {
 
   bool on_loop_thread() const override { return std::this_thread::get_id() == main_thread_; }
   bool post(std::function<void()> task) override;
+  bool post_unhurried(std::function<void()> task) override;
   void navigate(const std::string& window_label, const std::string& url) override;
   void evaluate(const std::string& window_label, const std::string& script) override;
   void emit_to_pages(const std::string& name, const std::string& payload_json) override;
@@ -82,11 +86,21 @@ class GtkBackend final : public Backend {
   RunCallback callback_;
   std::map<std::string, std::unique_ptr<NativeWindow>> windows_;
   bool exit_requested_ = false;
+  // Tasks posted from any thread, and the source that runs them.
+  bool enqueue(std::function<void()> task, bool unhurried);
+  void run_posted();
+  std::mutex posted_mutex_;
+  std::deque<std::function<void()>> posted_;
+  GSource* drain_ = nullptr;  // owned reference while pending
+  bool drain_is_timeout_ = false;
 };
 
 // web_context_gtk.cpp: the web context with the app's own data folders, the
 // app scheme and (test builds) automation.
 WebKitWebContext* create_web_context(const AppHandle& app);
+// Whether the extension folder and everything in and above it can be
+// changed only by its owner (root too, above it); else the reason.
+base::Status check_extension_folder(const std::filesystem::path& folder);
 void register_app_scheme(WebKitWebContext* context, GtkBackend* backend);
 
 // window_gtk.cpp: the window `settings` describes, with its webview, shown.
@@ -98,7 +112,9 @@ WebKitWebView* create_web_view(NativeWindow& window, bool controlled_by_automati
 // development URL).
 std::string start_url(const AppState& state, const WindowSettings& settings);
 
-// bridge_gtk.cpp: the bridge script and its message handler.
+// bridge_gtk.cpp: the bridge script and its message handler; the bridge
+// extension's calls to `view`.
 void install_bridge(NativeWindow& window);
+void install_view_bridge(NativeWindow& window, WebKitWebView* view);
 
 }  // namespace fw::gtk

@@ -1,10 +1,20 @@
-// The web context: the app's own data and cache folders, the app scheme for
-// the built-in files and, in test builds only, automation.
+// The web context: the app's own data and cache folders, the bridge
+// extension, the app scheme for the built-in files and, in test builds only,
+// automation.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 
 #include "platform/framework/gtk/gtk_backend.h"
+#include "platform/framework/gtk/web_extension/bridge_protocol.h"
 #include "platform/framework/shared/assets.h"
 #include "platform/framework/shared/bridge.h"
+#include "platform/os/process.h"
+#include "platform/os/unique_fd_posix.h"
 
 namespace fw::gtk {
 namespace {
@@ -61,7 +71,44 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 }
 #endif
 
+// Only the owner (or root, for the folders above) may change it.
+bool owner_only(const struct stat& st) { return st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0; }
+
 }  // namespace
+
+base::Status check_extension_folder(const std::filesystem::path& folder) {
+  // Every folder above: a writer other than root or the owner could swap
+  // the folder (a sticky folder lets nobody move another's entries).
+  for (auto up = folder.parent_path(); ; up = up.parent_path()) {
+    struct stat st {};
+    if (::lstat(up.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return base::Error(up.string() + " is not a folder");
+    const bool writable_by_others = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0;
+    if ((st.st_uid != 0 && st.st_uid != ::geteuid()) || writable_by_others)
+      return base::Error(up.string() + " can be changed by another user");
+    if (up == up.root_path() || up.empty()) break;
+  }
+  const os::UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat st {};
+  if (!dir.valid() || ::fstat(dir.get(), &st) != 0) return base::Error(folder.string() + " cannot be opened");
+  if (!owner_only(st)) return base::Error(folder.string() + " can be changed by another user");
+  // Everything in it is loaded: each entry a regular file only the owner can
+  // change. The listing reads a duplicate of the checked descriptor.
+  DIR* listing = ::fdopendir(::dup(dir.get()));
+  if (!listing) return base::Error(folder.string() + " cannot be listed");
+  base::Status verdict;
+  while (dirent* entry = ::readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat file {};
+    if (::fstatat(dir.get(), name.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(file.st_mode) ||
+        !owner_only(file)) {
+      verdict = base::Error((folder / name).string() + " can be changed by another user or is not a file");
+      break;
+    }
+  }
+  ::closedir(listing);
+  return verdict;
+}
 
 WebKitWebContext* create_web_context(const AppHandle& app) {
   WebKitWebsiteDataManager* manager = nullptr;
@@ -77,6 +124,18 @@ WebKitWebContext* create_web_context(const AppHandle& app) {
   }
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
+  // The bridge extension beside the program; without it (or when its folder
+  // is not the owner's alone) pages use the isolated-world bridge.
+  if (auto exe = os::current_executable_path()) {
+    const auto folder = exe->parent_path() / protocol::kExtensionFolder;
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) == 0) {
+      if (auto checked = check_extension_folder(folder))
+        webkit_web_context_set_web_extensions_directory(context, folder.c_str());
+      else
+        std::fprintf(stderr, "bridge extension not loaded: %s\n", checked.error().text().c_str());
+    }
+  }
   return context;
 }
 

@@ -117,6 +117,7 @@ WebKitWebView* create_web_view(NativeWindow& w, bool controlled_by_automation) {
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &w);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &w);
+  install_view_bridge(w, view);
   return view;
 }
 

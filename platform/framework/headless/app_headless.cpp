@@ -78,10 +78,11 @@ std::optional<PageCallReply> TestApp::invoke(const std::string& window_label, co
   auto* backend = impl_->backend;
   auto source = bridge::call_source(window_label, window_label, page_url);
   const bool posted = backend->post([state = impl_->state, backend, pending, source, command, args_json] {
-    bridge::deliver_call(AppHandle(state), source, command, args_json, [backend, pending](bool ok, std::string text) {
+    bridge::deliver_call(AppHandle(state), source, command, args_json, [backend, pending](bridge::Reply reply) {
       {
         std::lock_guard lock(pending->mutex);
-        pending->reply = PageCallReply{ok, std::move(text)};
+        const bool bytes = reply.kind == bridge::Reply::Kind::Bytes;
+        pending->reply = PageCallReply{reply.ok(), reply.ok() ? reply.json_text() : std::move(reply.text), bytes};
       }
       backend->note_change();
     });

@@ -27,12 +27,27 @@ std::optional<std::string> failure_message(std::string_view script) {
 bool HeadlessBackend::on_loop_thread() const { return loop_thread_.load() == std::this_thread::get_id(); }
 
 bool HeadlessBackend::post(std::function<void()> task) {
+  return enqueue(std::move(task), std::chrono::steady_clock::time_point::min());
+}
+
+bool HeadlessBackend::post_unhurried(std::function<void()> task) {
+  return enqueue(std::move(task), std::chrono::steady_clock::now() + std::chrono::milliseconds(1));
+}
+
+bool HeadlessBackend::enqueue(std::function<void()> task, std::chrono::steady_clock::time_point due) {
+  bool wake = false;
   {
     std::lock_guard lock(queue_mutex_);
     if (stopped_) return false;
+    // The loop needs waking only when the queue was empty or the task is
+    // due before what waits already.
+    if (queue_.empty() || due < due_) {
+      due_ = due;
+      wake = true;
+    }
     queue_.push_back(std::move(task));
   }
-  queue_cv_.notify_one();
+  if (wake) queue_cv_.notify_one();
   return true;
 }
 
@@ -103,6 +118,11 @@ void HeadlessBackend::run_loop(const AppHandle& app, const RunCallback& callback
       std::unique_lock lock(queue_mutex_);
       queue_cv_.wait(lock, [&] { return stopped_ || !queue_.empty(); });
       if (queue_.empty()) break;
+      if (!stopped_ && std::chrono::steady_clock::now() < due_) {
+        queue_cv_.wait_until(lock, due_);  // unhurried tasks only, so far
+        continue;
+      }
+      due_ = std::chrono::steady_clock::time_point::min();  // the rest of this queue runs now
       task = std::move(queue_.front());
       queue_.pop_front();
     }

@@ -19,6 +19,9 @@ namespace fw::headless {
 struct PageCallReply {
   bool ok = false;
   std::string text;  // JSON text when ok, else the error text
+  // The answer came as a byte array (`text` is then the JSON text of the
+  // Array of numbers the page receives).
+  bool bytes = false;
 };
 
 struct EmittedEvent {

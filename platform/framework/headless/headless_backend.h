@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -21,6 +22,7 @@ class HeadlessBackend final : public Backend {
  public:
   bool on_loop_thread() const override;
   bool post(std::function<void()> task) override;
+  bool post_unhurried(std::function<void()> task) override;
   void navigate(const std::string& window_label, const std::string& url) override;
   void evaluate(const std::string& window_label, const std::string& script) override;
   void emit_to_pages(const std::string& name, const std::string& payload_json) override;
@@ -64,6 +66,9 @@ class HeadlessBackend final : public Backend {
   std::mutex queue_mutex_;
   std::condition_variable queue_cv_;
   std::deque<std::function<void()>> queue_;
+  // When the loop takes up a queue that holds only unhurried tasks.
+  std::chrono::steady_clock::time_point due_{};
+  bool enqueue(std::function<void()> task, std::chrono::steady_clock::time_point due);
   bool stopped_ = false;
 
   mutable std::mutex record_mutex_;

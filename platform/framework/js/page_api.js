@@ -1,6 +1,12 @@
 // The framework's page API: window.__DESKTOP__. Runs at document start in
-// the top frame, before any script of the page. Page calls travel as DOM
-// events to the bridge in the isolated world, as strings:
+// the top frame, before any script of the page. Page calls go through the
+// bridge extension's function when the web process has it (taken from the
+// window and deleted here, before any script of the page can see it):
+//   post(id, cmd, argsJson); answers come to `settle(id, kind, value)` with
+//   kind "json" (the answer's JSON text), "bytes" (a Uint8Array, settled as
+//   an Array of numbers) or "error" (the error text).
+// Otherwise they travel as DOM events to the bridge in the isolated world,
+// as strings:
 //   request  "__desktop_ipc_request":  `${id}\n${JSON.stringify(cmd)}\n${argsJson}`
 //   response "__desktop_ipc_response": `${id}\nok\n${json}` or `${id}\nerr\n${text}`
 // Everything this file uses from the page's globals is taken here, at the
@@ -30,12 +36,49 @@
   const freeze = Object.freeze;
   const defineProperty = Object.defineProperty;
   const toStringOf = String;
+  const NativeArray = Array;
   const doc = document;
 
   const REQUEST = "__desktop_ipc_request";
   const RESPONSE = "__desktop_ipc_response";
   const pending = new NativeMap();
   let nextId = 1;
+
+  // Settles the call `id` with the JSON text `body`.
+  const settleJson = (entry, body) => {
+    let value;
+    try {
+      value = parse(body);
+    } catch (error) {
+      entry.reject(toStringOf(error));
+      return;
+    }
+    entry.resolve(value);
+  };
+
+  // The bridge extension's post function, or null without it.
+  const nativePost = (() => {
+    const connect = window.__velkoNativeBridge;
+    if (typeof connect !== "function") return null;
+    delete window.__velkoNativeBridge;
+    const post = connect((id, kind, value) => {
+      const entry = mapGet(pending, id);
+      if (!entry) return;
+      mapDelete(pending, id);
+      if (kind === "json") {
+        settleJson(entry, value);
+      } else if (kind === "bytes") {
+        // What JSON.parse of the bytes' array text would give.
+        const n = value.length;
+        const numbers = new NativeArray(n);
+        for (let i = 0; i < n; i++) numbers[i] = value[i];
+        entry.resolve(numbers);
+      } else {
+        entry.reject(value);
+      }
+    });
+    return typeof post === "function" ? post : null;
+  })();
 
   addEventListener(doc, RESPONSE, (event) => {
     const detail = detailOf(event);
@@ -49,18 +92,8 @@
     mapDelete(pending, id);
     const kind = slice(detail, first + 1, second);
     const body = slice(detail, second + 1);
-    if (kind === "ok") {
-      let value;
-      try {
-        value = parse(body);
-      } catch (error) {
-        entry.reject(toStringOf(error));
-        return;
-      }
-      entry.resolve(value);
-    } else {
-      entry.reject(body);
-    }
+    if (kind === "ok") settleJson(entry, body);
+    else entry.reject(body);
   });
 
   // Calls a command; settles with its JSON answer or rejects with its error
@@ -84,6 +117,13 @@
       }
       const id = toStringOf(nextId++);
       mapSet(pending, id, { resolve, reject });
+      if (nativePost) {
+        if (!nativePost(id, cmd, argsJson)) {
+          mapDelete(pending, id);
+          reject("runtime error: failed to send message to the webview");
+        }
+        return;
+      }
       dispatchEvent(doc, new NativeCustomEvent(REQUEST, { detail: id + "\n" + stringify(cmd) + "\n" + argsJson }));
     });
 

@@ -62,9 +62,10 @@ Builder& Builder::setup(SetupHook hook) {
 namespace {
 
 // Posts `task` unless the loop is gone.
-base::Status post_to_loop(const AppHandle& app, std::function<void()> task) {
+base::Status post_to_loop(const AppHandle& app, std::function<void()> task, bool unhurried = false) {
   auto& state = app.state();
-  if (state.loop_closed.load() || !state.backend->post(std::move(task)))
+  if (state.loop_closed.load() ||
+      !(unhurried ? state.backend->post_unhurried(std::move(task)) : state.backend->post(std::move(task))))
     return base::Error(std::string(kSendFailedText));
   return {};
 }
@@ -116,9 +117,11 @@ base::Status emit_event(const AppHandle& app, std::string_view name, std::string
     return base::Error("event payload refused: " + std::string(base::kJsonTooDeepText));
   app.state().listeners.notify(name, payload_json);
   auto shared = app.shared();
-  return post_to_loop(app, [shared, name = std::string(name), payload = std::move(payload_json)] {
-    shared->backend->emit_to_pages(name, payload);
-  });
+  return post_to_loop(
+      app, [shared, name = std::string(name), payload = std::move(payload_json)] {
+        shared->backend->emit_to_pages(name, payload);
+      },
+      /*unhurried=*/true);
 }
 
 uint64_t listen_event(const AppHandle& app, std::string name,

@@ -30,6 +30,10 @@ class Backend {
   virtual bool on_loop_thread() const = 0;
   // Queues `task` for the loop thread; false when the loop cannot take it.
   virtual bool post(std::function<void()> task) = 0;
+  // As post, in the same order, but the loop may take it up to about a
+  // millisecond later: a stream of these (a download's progress events)
+  // wakes the loop about once a millisecond instead of once each.
+  virtual bool post_unhurried(std::function<void()> task) { return post(std::move(task)); }
   virtual void navigate(const std::string& window_label, const std::string& url) = 0;
   virtual void evaluate(const std::string& window_label, const std::string& script) = 0;
   // Hands an event to the page API of every page (page_event_script).

@@ -20,15 +20,16 @@ namespace {
 class ReplyOnce {
  public:
   explicit ReplyOnce(ReplySink sink) : sink_(std::move(sink)) {}
-  void reply(bool ok, std::string text) {
+  void reply(Reply answer) {
     ReplySink sink;
     {
       std::lock_guard lock(mutex_);
       if (!sink_) return;
       sink.swap(sink_);
     }
-    sink(ok, std::move(text));
+    sink(std::move(answer));
   }
+  void reply(bool ok, std::string text) { reply(ok ? Reply::json(std::move(text)) : Reply::error(std::move(text))); }
 
  private:
   std::mutex mutex_;
@@ -48,6 +49,10 @@ class BridgeResponder : public Responder {
       return;
     }
     once_->reply(ok, std::move(json_or_error));
+  }
+  // A byte array is one flat array: nothing to bound.
+  void settle_bytes(std::vector<uint8_t> bytes) override {
+    once_->reply(Reply{Reply::Kind::Bytes, std::string(), std::move(bytes)});
   }
 
  private:
@@ -126,6 +131,8 @@ void deliver_call(const AppHandle& app, const CallSource& source, std::string co
   });
   if (!taken) once->reply(false, not_found);
 }
+
+std::string Reply::json_text() const { return kind == Kind::Bytes ? byte_array_json_text(bytes) : text; }
 
 std::string reply_text(bool ok, std::string_view text) {
   std::string out = ok ? "ok\n" : "err\n";

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/result.h"
 #include "platform/framework/acl.h"
@@ -32,8 +33,23 @@ bool is_local_page(std::string_view href);
 // The caller of a call from window `window_label` showing `href`.
 CallSource call_source(std::string window_label, std::string webview_label, std::string_view href);
 
+// The answer of a call: JSON text, a byte array (which the page receives as
+// an Array of numbers), or an error text.
+struct Reply {
+  enum class Kind { Json, Bytes, Error };
+  Kind kind = Kind::Error;
+  std::string text;            // Json and Error
+  std::vector<uint8_t> bytes;  // Bytes
+
+  bool ok() const { return kind != Kind::Error; }
+  // The JSON text of an ok answer (the bytes' array text for Bytes).
+  std::string json_text() const;
+  static Reply json(std::string text) { return {Kind::Json, std::move(text), {}}; }
+  static Reply error(std::string text) { return {Kind::Error, std::move(text), {}}; }
+};
+
 // Receives the answer of a call exactly once, on any thread.
-using ReplySink = std::function<void(bool ok, std::string text)>;
+using ReplySink = std::function<void(Reply reply)>;
 
 // Checks the grants, then hands the call to its module ("module|command")
 // or to the command handler. Unknown names, a handler that answers false

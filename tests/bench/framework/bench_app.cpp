@@ -1,13 +1,16 @@
 // The page round-trip benchmark's program: the GTK backend with a page that
-// times calls through the bridge against a raw message handler (main world,
-// no bridge) and a 10 MB answer against JSON.parse of the same text. The page
-// reports its figures to the file named by VELKO_BENCH_REPORT.
+// times calls through the page API (the bridge extension's route, and the
+// isolated-world route through a stand-in) against a raw message handler
+// (main world, no bridge), a 10 MB answer against JSON.parse of the same
+// text, and the shell's own read_file and list_folder on the folder named by
+// VELKO_BENCH_FILES (granted in the data folder by the runner) against
+// JSON.parse of their answers' text. The page reports its figures to the
+// file named by VELKO_BENCH_REPORT.
 #include <brotli/encode.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -16,30 +19,17 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/framework/command.h"
+#include "platform/framework/page_api.h"
+#include "src/main/dispatch.h"
 
 namespace {
 
 std::FILE* report_file = nullptr;
 
-// Arrival times of the timed calls, on the main thread. With the page's
-// clock coarsened to a millisecond, a round trip is timed here: the gap
-// between two calls that the page makes one after the other.
-using Clock = std::chrono::steady_clock;
-std::vector<Clock::time_point> bridge_arrivals, raw_arrivals;
-
 void report(const std::string& line) {
   if (!report_file) return;
   std::fprintf(report_file, "%s\n", line.c_str());
   std::fflush(report_file);
-}
-
-double median_gap_ms(const std::vector<Clock::time_point>& arrivals) {
-  std::vector<double> gaps;
-  for (size_t i = 1; i < arrivals.size(); ++i)
-    gaps.push_back(std::chrono::duration<double, std::milli>(arrivals[i] - arrivals[i - 1]).count());
-  if (gaps.empty()) return 0;
-  std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
-  return gaps[gaps.size() / 2];
 }
 
 std::string read_text(const std::string& path) {
@@ -77,16 +67,21 @@ bool handle(fw::CommandCall call) {
   const std::string name = call.name();
   if (name == "echo") {
     fw::respond_to_page(std::move(call), fw::Answer::json(call.args_json()));
-  } else if (name == "timed") {
-    bridge_arrivals.push_back(Clock::now());
-    fw::respond_to_page(std::move(call), fw::Answer::json(call.args_json()));
-  } else if (name == "native_figures") {
-    report("small_bridge_median_ms " + std::to_string(median_gap_ms(bridge_arrivals)));
-    report("small_raw_median_ms " + std::to_string(median_gap_ms(raw_arrivals)));
-    report("small_samples " + std::to_string(std::min(bridge_arrivals.size(), raw_arrivals.size()) - 1));
-    fw::respond_to_page(std::move(call), fw::Answer::null());
   } else if (name == "big") {
     fw::respond_to_page(std::move(call), fw::Answer::string(big_text()));
+  } else if (name == "read_file" || name == "list_folder") {
+    return shell::dispatch_command(std::move(call));
+  } else if (name == "stash") {  // keeps a JSON text to answer with later
+    static std::string* kept = nullptr;
+    auto args = nlohmann::json::parse(call.args_json(), nullptr, false);
+    if (args.is_object() && args["text"].is_string()) {
+      delete kept;
+      kept = new std::string(args["text"].get<std::string>());
+    }
+    fw::respond_to_page(std::move(call), fw::Answer::json(kept ? *kept : "null"));
+  } else if (name == "files_folder") {
+    const char* folder = std::getenv("VELKO_BENCH_FILES");
+    fw::respond_to_page(std::move(call), fw::Answer::string(folder ? folder : ""));
   } else if (name == "report") {
     auto args = nlohmann::json::parse(call.args_json(), nullptr, false);
     if (args.is_object() && args["value"].is_string()) report(args["value"].get<std::string>());
@@ -99,19 +94,6 @@ bool handle(fw::CommandCall call) {
 
 // The raw handler answers every message with itself at once.
 gboolean on_raw(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer) {
-  char* text = jsc_value_to_string(value);
-  const char kind = text ? text[0] : 0;
-  g_free(text);
-  if (kind == 't') raw_arrivals.push_back(Clock::now());
-  if (kind == 'b') {  // the 10 MB answer's JSON text, straight through WebKit
-    static const std::string json = fw::Answer::string(big_text()).text;
-    GBytes* bytes = g_bytes_new_static(json.data(), json.size());
-    JSCValue* answer = jsc_value_new_string_from_bytes(jsc_value_get_context(value), bytes);
-    g_bytes_unref(bytes);
-    webkit_script_message_reply_return_value(reply, answer);
-    g_object_unref(answer);
-    return TRUE;
-  }
   webkit_script_message_reply_return_value(reply, value);
   return TRUE;
 }
@@ -130,6 +112,7 @@ int main() {
   main.title = "velko fw bench";
   context.config.windows.push_back(main);
   context.assets.files.push_back({"/index.html", page_br.data(), page_br.size()});
+  context.page_scripts = fw::page_api_scripts();
   context.page_scripts.push_back(read_text(dir + "/../../e2e/framework/page_api_standin.js"));
 
   fw::Builder builder;

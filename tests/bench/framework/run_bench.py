@@ -1,5 +1,6 @@
 """Runs the page round-trip benchmark in a real window under Xvfb and prints
 the figures and their ratios. Usage: run_bench.py BENCH_APP PAGES_DIR"""
+import json
 import os
 import subprocess
 import sys
@@ -18,31 +19,60 @@ def read(path):
         return []
 
 
+GOALS = {
+    "small_call_vs_raw_handler": 1.5,
+    "json_10mb_vs_page_parse": 5.0,
+    "list_folder_10000_vs_page_parse": 3.0,
+    "read_file_64mib_vs_page_parse": 0.5,
+}
+
+
+def make_files(home):
+    """The granted folder: 10,000 small files in list/ and 64 MiB of random
+    bytes in big.bin; the grants store names it."""
+    folder = os.path.join(home, "files")
+    os.makedirs(os.path.join(folder, "list"))
+    for i in range(10000):
+        with open(os.path.join(folder, "list", f"entry-{i:05d}.txt"), "wb") as f:
+            f.write(b"x" * (i % 97))
+    with open(os.path.join(folder, "big.bin"), "wb") as f:
+        f.write(os.urandom(64 * 1024 * 1024))
+    data = os.path.join(home, "data", "com.example.fwbench")
+    os.makedirs(data, mode=0o700, exist_ok=True)
+    with open(os.path.join(data, "allowed-folders.json"), "w") as f:
+        json.dump([folder], f, separators=(",", ":"))
+    return folder
+
+
 def main():
     with XSession(window_manager=False) as x:
         report = os.path.join(x.home, "bench.txt")
-        app = subprocess.Popen([APP], env=dict(x.env, VELKO_BENCH_REPORT=report, VELKO_BENCH_PAGES=PAGES),
+        folder = make_files(x.home)
+        app = subprocess.Popen([APP], env=dict(x.env, VELKO_BENCH_REPORT=report, VELKO_BENCH_PAGES=PAGES,
+                                               VELKO_BENCH_FILES=folder),
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
-            finished = wait_for(lambda: "done" in read(report), 300, 0.5)
+            finished = wait_for(lambda: "done" in read(report), 600, 0.5)
         finally:
             app.kill()
             app.wait()
         lines = read(report)
-    figures = dict(line.split(" ", 1) for line in lines if " " in line)
+    failed = not finished
     for line in lines:
-        print(line)
-    if not finished or "error" in figures:
+        parts = line.split()
+        if parts and parts[0] == "ratio":
+            name, lo, mid, hi, a, b = parts[1], *map(float, parts[2:])
+            goal = GOALS.get(name)
+            verdict = "" if goal is None else (f" goal <= {goal}: " + ("met" if mid <= goal else "NOT met"))
+            print(f"{name}: ratio min {lo:.2f} / median {mid:.2f} / max {hi:.2f}"
+                  f" (medians {a:.1f} ms vs {b:.1f} ms){verdict}")
+        else:
+            print(line)
+            if parts and parts[0] == "error":
+                failed = True
+    if failed:
         print("benchmark did not finish")
         return 1
-    f = {k: float(v) for k, v in figures.items()}
-    def ratio(a, b):
-        return f[a] / f[b] if f[b] > 0 else float("inf")
-    print(f"small call: bridge / raw handler = {ratio('small_bridge_median_ms', 'small_raw_median_ms'):.2f}"
-          f" (median of {int(f['small_samples'])} round trips),"
-          f" {ratio('small_bridge_page_mean_ms', 'small_raw_page_mean_ms'):.2f} (page clock, mean)")
-    print(f"10 MB answer: bridge / page JSON.parse = {ratio('big_bridge_median_ms', 'big_parse_median_ms'):.2f}")
-    print(f"10 MB answer: bridge / raw handler with JSON.parse = {ratio('big_bridge_median_ms', 'big_raw_median_ms'):.2f}")
     return 0
 
 

@@ -6,8 +6,10 @@
 // One healthy service on 127.0.0.1:18787 (this process) serves a page that
 // fetches /loaded?run=<n> on its load event. Both programs run alternately
 // under one Xvfb; each run measures exec -> arrival of /loaded, then the UI
-// process's VmRSS about 1 s later. The desktop program runs from a copy of its
-// folder without sidecar/, so it can only adopt the running service.
+// process's VmRSS about 1 s later. The desktop program runs as deployed: a
+// copy of its whole folder (the program, sidecar/ and web-extension/), started
+// without arguments from the user's home folder, so its early scan adopts
+// the running service before the window exists.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -18,7 +20,7 @@ import { performance } from 'node:perf_hooks';
 
 const PORT_FIRST = 18787;
 const PORT_LAST = 18886;
-const STARTUP_GOAL = 1.15;
+const STARTUP_GOAL = 1.10;
 const RSS_GOAL = 1.10;
 const LOAD_LIMIT_MS = 60000;
 const RSS_DELAY_MS = 1000;
@@ -80,9 +82,10 @@ function makeHome() {
 }
 
 async function startDisplay() {
-  const xvfb = track(spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1200x24', '-nolisten', 'tcp'],
+  const xvfb = track(spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1200x24', '-nolisten', 'tcp', '-noreset'],
                            { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] }));
   cleanups.push(() => stopChild(xvfb));
+  // -noreset: the display stays up while no program is connected between runs.
   // The number may come in more than one write: read up to the newline.
   return new Promise((resolve, reject) => {
     let text = '';
@@ -199,7 +202,8 @@ async function runOnce(service, program, env, logFile) {
   const loaded = new Promise((resolve) => { service.waiter = resolve; });
   const log = fs.openSync(logFile, 'a');
   const started = performance.now();
-  const child = track(spawn(program.path, program.args, { env, stdio: ['ignore', log, log] }));
+  // As a user starts it: from the home folder, no arguments.
+  const child = track(spawn(program.path, program.args, { env, cwd: env.HOME, stdio: ['ignore', log, log] }));
   fs.closeSync(log);
   const exited = new Promise((r) => child.once('exit', (code, signal) => r(`exited (${code ?? signal})`)));
   let helpers = [];
@@ -228,16 +232,21 @@ function median(values) {
   return v.length % 2 ? v[mid] : (v[mid - 1] + v[mid]) / 2;
 }
 
-// A copy of the desktop program in a folder of its own, with no sidecar/.
-function desktopCopy() {
-  const folder = path.join(WORK, 'app-no-sidecar');
+// The deployed layout: a copy of the desktop program's folder as built
+// (program, sidecar/ with launcher.mjs and node, web-extension/), owner-only
+// writable as an installation is.
+function deployedCopy() {
+  const built = path.dirname(DESKTOP);
+  for (const part of ['sidecar/launcher.mjs', 'web-extension']) {
+    if (!fs.existsSync(path.join(built, part))) throw new Error(`${path.join(built, part)} is missing: build velko_desktop`);
+  }
+  const folder = path.join(WORK, 'deployed');
   fs.rmSync(folder, { recursive: true, force: true });
-  fs.mkdirSync(folder, { recursive: true });
-  const copy = path.join(folder, path.basename(DESKTOP));
-  fs.copyFileSync(DESKTOP, copy);
-  fs.chmodSync(copy, 0o755);
+  fs.mkdirSync(path.dirname(folder), { recursive: true });
+  fs.cpSync(built, folder, { recursive: true, verbatimSymlinks: true });
+  for (const sub of ['', 'sidecar', 'web-extension']) fs.chmodSync(path.join(folder, sub), 0o755);
   folders.push(folder);
-  return copy;
+  return path.join(folder, path.basename(DESKTOP));
 }
 
 function report(results) {
@@ -260,9 +269,12 @@ function report(results) {
   }
   const d = figures.desktop;
   const b = figures.bare;
-  const startup = d.loaded / b.loaded;
+  // One ratio per pair of alternating runs.
+  const ratios = results.desktop.map((r, i) => r.loadedMs / results.bare[i].loadedMs).sort((x, y) => x - y);
+  const startup = median(ratios);
   const rss = d.rss / b.rss;
-  console.log(`start-up: desktop / bare = ${startup.toFixed(3)} (goal <= ${STARTUP_GOAL}) ` +
+  console.log(`start-up (deployed layout): desktop / bare = min ${ratios[0].toFixed(3)} / median ` +
+              `${startup.toFixed(3)} / max ${ratios[ratios.length - 1].toFixed(3)} (goal <= ${STARTUP_GOAL}) ` +
               `${startup <= STARTUP_GOAL ? 'met' : 'MISSED'}`);
   console.log(`UI process RSS: desktop / bare = ${rss.toFixed(3)} (goal <= ${RSS_GOAL}) ` +
               `${rss <= RSS_GOAL ? 'met' : 'MISSED'}`);
@@ -276,7 +288,7 @@ async function main() {
   const env = environment(home, display);
   const service = await startService();
   const programs = [
-    { name: 'desktop', path: desktopCopy(), args: [] },
+    { name: 'desktop', path: deployedCopy(), args: [] },
     { name: 'bare', path: BARE, args: [`http://127.0.0.1:${PORT_FIRST}/`] },
   ];
   const logFile = path.join(WORK, 'programs.log');

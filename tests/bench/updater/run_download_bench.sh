@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Download + verify of a 100 MiB package from the local HTTPS update server,
-# against `curl -o /dev/null` of the same URL. Prints the median times and
-# the ratio (goal: at most 1.3).
+# against `curl -o /dev/null` of the same URL, alternating, one ratio per
+# pair. Prints the median times and the ratio's min / median / max (goal: at
+# most 1.2 in every run).
 #   tests/bench/updater/run_download_bench.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../../.." && pwd)"
 build="$(cd "${1:-$root/build/default}" && pwd)"
-runs="${2:-5}"
+runs="${2:-9}"
 bench="$build/tests/bench/updater/bench_updater_download"
 [[ -x "$bench" ]] || { echo "build bench_updater_download first ($bench)" >&2; exit 1; }
 
@@ -40,15 +41,20 @@ pub="$(base64 -w0 bench.pub)"
 export CURL_CA_BUNDLE="$work/ca.pem"
 
 median() { sort -g | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
-curl_times=() ; ours=()
+curl_times=() ; ours=() ; ratios=()
 for ((i = 0; i < runs; i++)); do
-  curl_times+=("$(curl -s --cacert ca.pem -o /dev/null -w '%{time_total}' "$url")")
+  t_curl="$(curl -s --cacert ca.pem -o /dev/null -w '%{time_total}' "$url")"
   read -r seconds size events < <(${BENCH_WRAP:-} "$bench" "$url" "$sig" "$pub")
-  ours+=("$seconds")
+  curl_times+=("$t_curl") ; ours+=("$seconds")
+  ratios+=("$(awk -v o="$seconds" -v c="$t_curl" 'BEGIN {printf "%.4f", o / c}')")
 done
 c=$(printf '%s\n' "${curl_times[@]}" | median)
 o=$(printf '%s\n' "${ours[@]}" | median)
+r=$(printf '%s\n' "${ratios[@]}" | median)
+lo=$(printf '%s\n' "${ratios[@]}" | sort -g | head -1)
+hi=$(printf '%s\n' "${ratios[@]}" | sort -g | tail -1)
 echo "package: $size bytes, $events progress events per download, $runs runs"
 echo "curl -o /dev/null   median ${c}s"
 echo "download + verify   median ${o}s"
-awk -v o="$o" -v c="$c" 'BEGIN {printf "ratio %.2f (goal <= 1.30)\n", o / c}'
+awk -v r="$r" -v lo="$lo" -v hi="$hi" 'BEGIN {
+  printf "ratio min %.2f / median %.2f / max %.2f (goal <= 1.20 in every run: %s)\n", lo, r, hi, hi <= 1.2 ? "met" : "NOT met" }'

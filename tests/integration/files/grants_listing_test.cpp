@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/base/utf.h"
 #include "platform/framework/headless/dialogs.h"
+#include "src/main/folder_listing.h"
 #include "tests/integration/files/files_fixture.h"
 
 namespace files_test {
@@ -121,6 +123,31 @@ TEST_F(FilesWorld, NamesThatAreNotUtf8AreAnsweredWithReplacement) {
   ASSERT_TRUE(answer.ok);
   EXPECT_EQ(answer.text, "[{\"name\":\"caf\xEF\xBF\xBD\",\"path\":" + base::json_string(d.string() + "/caf\xEF\xBF\xBD") +
                              ",\"size\":1,\"is_dir\":false}]");
+}
+
+// The listing's answer is exactly the JSON of its FolderEntry values, built
+// here independently from the directory, for names that need escaping,
+// repair or more room than a short string holds.
+TEST_F(FilesWorld, ListingAnswerEqualsTheEntriesJson) {
+  const auto d = make_dir("cases with \"quotes\" and \\");
+  for (const std::string n : {"a-name-much-longer-than-sixteen-bytes.txt", "tab\there", "quote\"d", "back\\slash",
+                              "\xE6\xA1\x88\xE5\x8D\xB7", "bad\xFFbyte", "\x01ctl"})
+    write_text(d / n, n);
+  make_dir("cases with \"quotes\" and \\/sub");
+  fs::create_symlink("nowhere", d / "link");
+  grant({d.string()});
+  std::vector<shell::FolderEntry> expected;
+  for (const auto& e : fs::directory_iterator(d)) {
+    struct stat st{};
+    ::lstat(e.path().c_str(), &st);
+    const std::string name = e.path().filename().string();
+    expected.push_back({.name = base::utf8_lossy(name),
+                        .path = base::utf8_lossy(d.string() + "/" + name),
+                        .size = static_cast<uint64_t>(st.st_size),
+                        .is_dir = S_ISDIR(st.st_mode)});
+  }
+  shell::sort_folder_entries(expected);
+  EXPECT_EQ(list(d.string()), ok_json(shell::folder_entries_json(expected)));
 }
 
 TEST_F(FilesWorld, LinksIntoAndOutOfGrants) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -262,7 +263,10 @@ TEST_F(Startup, PoisonedRecordIsPassedOverAtExit) {
   }
   app.close_window();
   EXPECT_TRUE(process_alive(pid)) << "a poisoned record is left alone";
+  // Gone before the next test looks at the port range: a kill is only sent,
+  // the child is ours to reap.
   ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
 }
 
 TEST_F(Startup, AdoptedServiceIsNavigatedToAndKeepsRunningAfterExit) {

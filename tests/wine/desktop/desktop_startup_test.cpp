@@ -97,8 +97,8 @@ class Desktop {
   Desktop(const Desktop&) = delete;
   Desktop& operator=(const Desktop&) = delete;
 
-  void start() {
-    ScopedEnv mode(L"VELKO_CHILD_MODE", L"report");  // for node.exe
+  void start(const wchar_t* node_mode = L"report") {
+    ScopedEnv mode(L"VELKO_CHILD_MODE", node_mode);  // for node.exe
     ScopedEnv report(L"VELKO_CHILD_REPORT", report_file().wstring());
     ScopedEnv log(L"VELKO_SCRIPTED_PAGE_LOG", page_log().wstring());
     auto started = os::spawn_process({.program = program_, .working_folder = tmp_.path(),
@@ -230,6 +230,27 @@ TEST(DesktopWindow, TitleSizesAndIcon) {
   const int side = GetSystemMetrics(SM_CXICON) > 0 ? GetSystemMetrics(SM_CXICON) : 32;
   EXPECT_TRUE(desktop.log_has("icon " + std::to_string(side) + "x" + std::to_string(side))) << desktop.log_text();
   desktop.close();
+}
+
+// Closing the window runs the exit events: the service the program started
+// is ended (exit code 1), not left running.
+TEST(DesktopWindow, ClosingEndsTheServiceItStarted) {
+  TempDir tmp;
+  ScopedEnv appdata(L"APPDATA", (tmp.path() / "roaming").wstring());
+  Desktop desktop(tmp, Sidecar::Full);
+  desktop.start(L"report_then_sleep");
+  ASSERT_TRUE(wait_for([&] { return fs::exists(desktop.report_file()); }, 20s)) << desktop.log_text();
+  const auto pids = wintest::all_of(wintest::parse_report(wintest::read_text(desktop.report_file())), "pid");
+  ASSERT_EQ(pids.size(), 1u);
+  HANDLE service = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, std::stoul(pids[0]));
+  ASSERT_NE(service, nullptr);
+  EXPECT_EQ(WaitForSingleObject(service, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the service ended by itself";
+  desktop.close();
+  EXPECT_EQ(WaitForSingleObject(service, 10000), static_cast<DWORD>(WAIT_OBJECT_0)) << "the service outlived the window";
+  DWORD code = 0;
+  GetExitCodeProcess(service, &code);
+  EXPECT_EQ(code, 1u);
+  CloseHandle(service);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 // Exit codes of its own: 100 usage, 101 start failed, 102 file was deleted.
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 
 int wmain(int argc, wchar_t** argv) {
@@ -32,7 +33,16 @@ int wmain(int argc, wchar_t** argv) {
   if (!CreateProcessW(picker.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       nullptr, &startup, &info))
     return 101;
-  WaitForSingleObject(info.hProcess, INFINITE);
+  // The picker must end at once without a dialog; a stall fails the case
+  // with its own code instead of hanging it.
+  if (WaitForSingleObject(info.hProcess, 30000) != WAIT_OBJECT_0) {
+    std::fwprintf(stderr, L"the picker (pid %lu) still runs after 30 s; ended\n", info.dwProcessId);
+    TerminateProcess(info.hProcess, 1);
+    WaitForSingleObject(info.hProcess, 10000);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    return 103;
+  }
   DWORD code = 1;
   GetExitCodeProcess(info.hProcess, &code);
   CloseHandle(info.hThread);

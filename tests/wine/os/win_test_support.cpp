@@ -219,6 +219,7 @@ int child_report() {
   const DWORD n = GetCurrentDirectoryW(32768, cwd);
   out << "cwd=" << narrow(std::wstring(cwd, n)) << "\n";
   report_streams(out);
+  out << "pid=" << GetCurrentProcessId() << "\n";
   report_environment(out);
   write_std(STD_OUTPUT_HANDLE, "to-stdout\n");
   write_std(STD_ERROR_HANDLE, "to-stderr\n");
@@ -236,6 +237,12 @@ std::optional<int> run_child_mode() {
   const auto mode = get_env(L"VELKO_CHILD_MODE");
   if (!mode) return std::nullopt;
   if (*mode == L"report") return child_report();
+  if (*mode == L"report_then_sleep") {
+    const int code = child_report();
+    if (code != 0) return code;
+    Sleep(60000);
+    return 0;
+  }
   if (*mode == L"sleep") {
     Sleep(60000);
     return 0;

@@ -77,14 +77,15 @@ void write_text(const std::filesystem::path& path, const std::string& text);
 //   report: writes the facts below to the file named by VELKO_CHILD_REPORT,
 //           then "to-stdout" to standard output and "to-stderr" to standard
 //           error, and ends with 0;
-//   sleep:  sleeps for 60 s.
+//   sleep:  sleeps for 60 s;
+//   report_then_sleep: reports, then sleeps for 60 s (a service that stays).
 // Answers the exit code in child mode, nullopt otherwise.
 std::optional<int> run_child_mode();
 
 // A child's report, one "key=value" line per fact: "arg" (each argument
 // as the system split the command line, the program first), "cwd",
 // "env:NAME" (in the order of the environment block), "stdin" ("eof" when
-// the first read finds nothing), "stdout_type" and "stderr_type" (GetFileType
+// the first read finds nothing), "pid", "stdout_type" and "stderr_type" (GetFileType
 // of the standard handles: 1 disk, 2 character device), and "probe_handle"
 // ("open" or "closed", for the handle value in VELKO_CHILD_PROBE_HANDLE).
 using Report = std::multimap<std::string, std::string>;
