@@ -381,6 +381,9 @@ base::Result<bool> protocol_matches_special_scheme(const ComponentMatcher& proto
   return false;
 }
 
+// The longest generated regular expression handed to std::regex, in bytes.
+constexpr size_t kMaxRegexpLength = 1024;
+
 base::Result<std::shared_ptr<const ComponentMatcher>> compile_matcher(std::string_view input,
                                                                       const pattern::EncodingCallback& encode,
                                                                       const pattern::Options& options,
@@ -504,9 +507,12 @@ base::Result<std::shared_ptr<const ComponentMatcher>> compile_matcher(std::strin
   bool custom_regexp = false;
   for (const Part& p : *parts) custom_regexp = custom_regexp || p.type == PartType::Regexp;
   if (!custom_regexp) return std::shared_ptr<const ComponentMatcher>(std::make_shared<AutomatonMatcher>(*parts, options));
+  std::string regexp = pattern::generate_regexp(*parts, options);
+  // std::regex's compiler recurses once per term of the expression: a long
+  // component would exhaust the stack. Components that need it are short.
+  if (regexp.size() > kMaxRegexpLength) return base::Error("pattern component with a regexp group too long");
   try {
-    std::regex re(pattern::generate_regexp(*parts, options),
-                  std::regex::ECMAScript | std::regex_constants::__polynomial);
+    std::regex re(regexp, std::regex::ECMAScript | std::regex_constants::__polynomial);
     return std::shared_ptr<const ComponentMatcher>(std::make_shared<RegexMatcher>(std::move(re)));
   } catch (const std::regex_error&) {
     return base::Error("invalid regular expression in pattern");

@@ -128,6 +128,10 @@ TEST(UrlPattern, CustomRegexpGroupOnAHugePath) {
   for (int i = 0; i < 100000; ++i) ab += "ab";  // 200 KB
   EXPECT_TRUE(pattern_matches(*pattern, "http://127.0.0.1:1/" + ab));
   EXPECT_FALSE(pattern_matches(*pattern, "http://127.0.0.1:1/" + ab + "c"));
+  // The regexp compiler itself recurses over the expression: a component
+  // with a group after 30 KB of text is refused, not compiled.
+  EXPECT_FALSE(fw::UrlPattern::compile("http://h/" + std::string(30000, 'a') + ":p(a*)").ok());
+  EXPECT_TRUE(fw::UrlPattern::compile("http://h/" + std::string(200, 'a') + ":p(a*)").ok());
   auto nested = fw::UrlPattern::compile("http://h/:p((?:(?:a)+b?)*)");
   ASSERT_TRUE(nested.ok()) << nested.error().text();
   EXPECT_TRUE(pattern_matches(*nested, "http://h/" + ab));
