@@ -16,6 +16,8 @@ command -v node >/dev/null || need+=(nodejs)
 command -v npm >/dev/null || need+=(npm)
 if [[ "${1:-}" == "--tests" ]]; then
   need+=(g++-mingw-w64-x86-64-posix wine64 wine libz-mingw-w64-dev dpkg-dev)
+  # The fuzz tier: clang's libFuzzer and sanitizer runtimes (against libstdc++).
+  need+=(clang-16 libclang-rt-16-dev)
 fi
 missing=()
 for p in "${need[@]}"; do

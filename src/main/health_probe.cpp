@@ -15,6 +15,8 @@ std::string health_request(uint16_t port) {
          "\r\nConnection: close\r\n\r\n";
 }
 
+}  // namespace
+
 // Only the status line's first 12 bytes and the marker anywhere in the reply
 // count; headers, length and chunk framing are not looked at.
 bool is_healthy_reply(std::string_view reply) {
@@ -22,8 +24,6 @@ bool is_healthy_reply(std::string_view reply) {
   return reply.size() >= 12 && reply.substr(0, 12) == "HTTP/1.1 200" &&
          reply.find("\"ok\":true") != std::string_view::npos;
 }
-
-}  // namespace
 
 bool probe_local_service(uint16_t port) {
   auto stream = os::TcpStream::connect_loopback(port, HEALTH_CONNECT_LIMIT);

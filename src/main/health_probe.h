@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace shell {
 
@@ -10,5 +11,8 @@ namespace shell {
 // False on every failure. Blocks: up to 0.5 s to connect, then up to 2 s for
 // each read. Safe to call from several threads at once.
 bool probe_local_service(uint16_t port);
+
+// The test of a whole reply that probe_local_service applies.
+bool is_healthy_reply(std::string_view reply);
 
 }  // namespace shell
