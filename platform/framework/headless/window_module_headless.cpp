@@ -5,9 +5,8 @@
 #include <mutex>
 #include <set>
 
-#include "platform/framework/modules/menu_module.h"
 #include "platform/framework/modules/registration.h"
-#include "platform/framework/modules/tray_module.h"
+#include "platform/framework/modules/undrawn_hosts.h"
 #include "platform/framework/modules/window_module.h"
 
 namespace fw::headless {
@@ -99,28 +98,6 @@ class HeadlessProbe final : public WindowProbe {
   }
 };
 
-// Menus are kept (window_menu() tells the menu bar) but never drawn.
-class HeadlessMenuHost final : public MenuHost {
- public:
-  base::Status set_window_menu(const AppHandle&, const std::string&, std::shared_ptr<MenuNode>) override {
-    return {};
-  }
-  base::Status popup(const AppHandle&, const std::string&, std::shared_ptr<MenuNode>,
-                     std::optional<PhysicalPoint>) override {
-    return base::Error("no menu can pop up in the headless backend");
-  }
-  void menus_changed(const AppHandle&) override {}
-};
-
-// Tray icons are kept (tray|get_all lists them) but never drawn.
-class HeadlessTrayHost final : public TrayHost {
- public:
-  base::Status show(const AppHandle&, const std::shared_ptr<TrayIcon>&) override { return {}; }
-  base::Status update(const AppHandle&, const std::shared_ptr<TrayIcon>&) override { return {}; }
-  void remove(const AppHandle&, const std::shared_ptr<TrayIcon>&) override {}
-  std::optional<TrayRect> rect(const AppHandle&, const std::shared_ptr<TrayIcon>&) override { return std::nullopt; }
-};
-
 }  // namespace
 }  // namespace fw::headless
 
@@ -131,8 +108,9 @@ void register_backend_modules() {
   std::call_once(once, [] {
     modules::register_core_modules();
     modules::register_window_modules(std::make_shared<headless::HeadlessProbe>());
-    modules::register_menu_module(std::make_shared<headless::HeadlessMenuHost>());
-    modules::register_tray_module(std::make_shared<headless::HeadlessTrayHost>());
+    modules::register_menu_module(
+        std::make_shared<modules::UndrawnMenuHost>("no menu can pop up in the headless backend"));
+    modules::register_tray_module(std::make_shared<modules::UndrawnTrayHost>());
   });
 }
 

@@ -11,9 +11,9 @@ file(GLOB VELKO_FW_HEADLESS CONFIGURE_DEPENDS ${headless}/*.cpp)
 add_library(velko_framework_headless STATIC ${VELKO_FW_HEADLESS})
 target_link_libraries(velko_framework_headless PUBLIC velko_framework_core)
 
-# The scripted page and the window modules come from headless/; the
-# application, the run loop and the dialogs are the Win32 ones.
+# The scripted page comes from headless/; the application, the run loop, the
+# window modules (answered from the real window) and the dialogs are the
+# Win32 ones.
 file(GLOB VELKO_FW_WIN CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
-add_library(velko_framework_win STATIC ${VELKO_FW_WIN}
-  ${headless}/backend_headless.cpp ${headless}/window_module_headless.cpp)
+add_library(velko_framework_win STATIC ${VELKO_FW_WIN} ${headless}/backend_headless.cpp)
 target_link_libraries(velko_framework_win PUBLIC velko_framework_core PRIVATE user32 gdi32 ole32 shell32 uuid)
