@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "src/main/external_links.h"
+#include "tests/cases/command_cases.h"
 #include "tests/integration/files/files_fixture.h"
 
 namespace files_test {
@@ -60,9 +61,9 @@ TEST_F(OpenExternal, AcceptedUrlIsPassedUnchangedAsTheOneArgument) {
 }
 
 TEST_F(OpenExternal, RefusedUrlsStartNothing) {
-  EXPECT_EQ(open("http://www.gov.cn/"), error("只能打开 https 官方页面"));
-  EXPECT_EQ(open("https://www.gov.cn.evil.com/"), error("只能打开政府官方网站"));
-  EXPECT_EQ(open("https://www.gov.cn/a b"), error("只能打开政府官方网站"));
+  for (const auto& c : command_cases::kUrlRefusalRows) {
+    EXPECT_EQ(open(std::string(c.url)), error(std::string(c.answer))) << c.url;
+  }
   EXPECT_EQ(call(shell::open_external, "open_external", {{"url", nullptr}}).ok, false);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_FALSE(fs::exists(record_));

@@ -6,6 +6,7 @@
 #include "platform/base/utf.h"
 #include "platform/framework/headless/dialogs.h"
 #include "src/main/folder_listing.h"
+#include "tests/cases/command_cases.h"
 #include "tests/integration/files/files_fixture.h"
 
 namespace files_test {
@@ -52,7 +53,6 @@ TEST_F(FilesWorld, GrantPrefixIsComponentWise) {
   const auto cases = make_dir("cases");
   make_dir("cases/a/b");
   write_text(cases / "a/b.txt", "x");
-  const auto cases2 = make_dir("cases2");
   grant({cases.string()});
   struct Case {
     const char* name;
@@ -60,17 +60,28 @@ TEST_F(FilesWorld, GrantPrefixIsComponentWise) {
     Reply answer;
   } table[] = {
       {"granted_itself", cases.string(), ok_json("[{\"name\":\"a\",\"path\":" + base::json_string((cases / "a").string()) + ",\"size\":" + std::to_string(own_size(cases / "a")) + ",\"is_dir\":true}]")},
-      {"trailing_separator", cases.string() + "/a/b/", ok_json("[]")},
       {"doubled_separators", cases.string() + "//a///b", ok_json("[]")},
-      {"dot_parts", cases.string() + "/a/./b/../b", ok_json("[]")},
-      {"sibling_with_common_prefix", cases2.string(), error(kNotGranted)},
       {"parent", root_.path().string(), error(kNotGranted)},
-      {"missing_inside_grant", cases.string() + "/nope", error(kNotFound)},
       {"empty_text", "", error(kNotFound)},
-      {"file_inside", (cases / "a/b.txt").string(), error(std::string("这不是一个文件夹"))},
   };
   for (const auto& c : table) {
     EXPECT_EQ(list(c.path), c.answer) << c.name;
+  }
+}
+
+// The rows shared with the Wine tier, on their common layout.
+TEST_F(FilesWorld, SharedGrantRows) {
+  const auto granted = make_dir("shared/" + std::string(command_cases::kGrantedName));
+  make_dir("shared/" + std::string(command_cases::kGrantedName) + "/sub");
+  make_dir("shared/" + std::string(command_cases::kGrantedName) + "2");
+  write_text(granted / "a.txt", "abc");
+  grant({granted.string()});
+  for (const auto& c : command_cases::kGrantRows) {
+    Reply want = ok_json("[]");
+    if (c.answer == command_cases::Listed::NotGranted) want = error(kNotGranted);
+    if (c.answer == command_cases::Listed::NotFound) want = error(kNotFound);
+    if (c.answer == command_cases::Listed::NotAFolder) want = error(std::string(command_cases::kNotAFolder));
+    EXPECT_EQ(list(granted.string() + std::string(c.suffix)), want) << c.name;
   }
 }
 

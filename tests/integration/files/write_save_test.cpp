@@ -6,6 +6,7 @@
 
 #include "platform/framework/headless/dialogs.h"
 #include "src/main/save_path.h"
+#include "tests/cases/command_cases.h"
 #include "tests/integration/files/files_fixture.h"
 
 namespace files_test {
@@ -45,21 +46,19 @@ TEST_F(WriteToFolder, RefusalsInTheirOrder) {
     std::string dir, file;
     Reply want;
   } table[] = {
-      {"empty_name", granted_.string(), "", error(bad)},
-      {"slash", granted_.string(), "a/b", error(bad)},
-      {"backslash", granted_.string(), "a\\b", error(bad)},
-      {"two_dots", granted_.string(), "..", error(bad)},
-      {"inner_dots", granted_.string(), "report..final.pdf", error(bad)},
       {"bad_name_before_grant", outside_.string(), "..", error(bad)},
       {"bad_name_before_existence", (root_.path() / "nope").string(), "a/b", error(bad)},
       {"missing_dir", (granted_ / "nope").string(), "a", error(kNotFound)},
       {"not_granted", outside_.string(), "a", error(kNotGranted)},
       {"dir_is_file", (granted_ / "file").string(), "a", error("文件夹不存在")},
-      {"one_dot", granted_.string(), ".", error("只能写回已选择的文件夹")},
-      {"drive_prefix", granted_.string(), "C:x", error("只能写回已选择的文件夹")},
       {"dir_resolves_outside", granted_.string() + "/..", "a", error(kNotGranted)},
   };
   for (const auto& c : table) EXPECT_EQ(write(c.dir, c.file, json::array({1})), c.want) << c.name;
+  // The name rows shared with the Wine tier, into the granted folder.
+  for (const auto& c : command_cases::kWriteNameRows) {
+    EXPECT_EQ(write(granted_.string(), std::string(c.file), json::array({1})), error(std::string(c.answer))) << c.name;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(granted_), fs::directory_iterator()), 1) << "only the fixture's file";
   make_dir("granted/sub");
   EXPECT_EQ(write(granted_.string(), "sub", json::array({1})), error("Is a directory (os error 21)"));
   EXPECT_EQ(write(granted_.string(), std::string("a\0b", 3), json::array({1})),
@@ -146,22 +145,9 @@ TEST_F(PickSavePath, TokensNameGrantFilesHoldingTheChosenPath) {
 }
 
 TEST_F(PickSavePath, DialogSettingsFromTheName) {
-  struct Case {
-    const char* name;
-    std::string in, file_name, filter_name, pattern;
-    std::optional<std::string> extension;
-  } table[] = {
-      {"pdf", "report.PDF", "report.PDF", "PDF 文档", "*.pdf", "pdf"},
-      {"docx_sanitized", "案卷/第1页:草稿?.docx", "案卷_第1页_草稿_.docx", "Word 文档", "*.docx", "docx"},
-      {"dot_only", ".pdf", ".pdf", "All Files", "*.*", std::nullopt},
-      {"no_dot", "notes", "notes", "All Files", "*.*", std::nullopt},
-      {"trailing_dot", "notes.", "notes.", "All Files", "*.*", std::nullopt},
-      {"gz", "a.tar.GZ", "a.tar.GZ", "文件", "*.gz", "gz"},
-      {"empty", "", "", "All Files", "*.*", std::nullopt},
-  };
-  for (const auto& c : table) {
+  for (const auto& c : command_cases::kSaveDialogRows) {
     fw::headless::reset_dialogs();
-    EXPECT_EQ(pick(c.in), ok_json("null")) << c.name;  // nothing scripted: cancelled
+    EXPECT_EQ(pick(std::string(c.in)), ok_json("null")) << c.name;  // nothing scripted: cancelled
     const auto shown = fw::headless::shown_dialogs();
     ASSERT_EQ(shown.size(), 1u) << c.name;
     EXPECT_EQ(shown[0].kind, fw::headless::DialogKind::Save);
@@ -169,7 +155,8 @@ TEST_F(PickSavePath, DialogSettingsFromTheName) {
     EXPECT_EQ(shown[0].save.file_name, c.file_name) << c.name;
     EXPECT_EQ(shown[0].save.filter_name, c.filter_name) << c.name;
     EXPECT_EQ(shown[0].save.filter_pattern, c.pattern) << c.name;
-    EXPECT_EQ(shown[0].save.default_extension, c.extension) << c.name;
+    EXPECT_EQ(shown[0].save.default_extension, c.extension ? std::optional<std::string>(*c.extension) : std::nullopt)
+        << c.name;
     EXPECT_TRUE(shown[0].has_owner) << c.name;
   }
   EXPECT_FALSE(fs::exists(data_)) << "a cancel never looks at the data folder";

@@ -25,6 +25,7 @@
 #include "src/main/service_constants.h"
 #include "src/main/service_messages.h"
 #include "src/main/service_watch.h"
+#include "tests/cases/startup_cases.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -172,12 +173,62 @@ TEST_F(Startup, UnresolvableDataFolderReportsTheFrameworkTextAtOnce) {
   EXPECT_EQ(app.failure_messages(), (std::vector<std::string>{expected.error().text()}));
 }
 
-TEST_F(Startup, MissingNodeReportsTheStartFailureAtOnce) {
-  auto& app = start(make_program_folder(temp_.path(), /*with_node=*/false), temp_.path() / "data");
-  ASSERT_TRUE(wait_for_failure(1000ms));
-  EXPECT_EQ(app.failure_messages(), (std::vector<std::string>{"无法启动本机服务：" + os::os_error_text(ENOENT)}));
-  EXPECT_EQ(fw::managed_state<shell::LocalServiceChild>(app.handle()), nullptr);
-  EXPECT_EQ(app.evaluated_scripts().size(), 1u);
+// The outcome rows shared with the Wine tier, each in a fresh program
+// folder and application.
+TEST_F(Startup, SharedOutcomeRows) {
+  using startup_cases::Outcome;
+  using startup_cases::Sidecar;
+  const std::string first_url(startup_cases::kFirstPortUrl);
+  int index = 0;
+  for (const auto& row : startup_cases::kRows) {
+    SCOPED_TRACE(row.name);
+    (void)shell::take_early_service();
+    const fs::path root = temp_.path() / ("row" + std::to_string(index++));
+    fs::create_directories(root);
+    make_program_folder(root, row.sidecar != Sidecar::NoNode);
+    if (row.sidecar == Sidecar::NoLauncher) fs::remove(root / "sidecar" / "launcher.mjs");
+    std::optional<HandStartedService> running;
+    if (row.service_running) {
+      fs::create_directories(root / "hand");
+      running.emplace(kFirst, root / "hand");
+      ASSERT_TRUE(wait_healthy(kFirst, 5s));
+    }
+    auto& app = start(root, root / "data");
+    switch (row.outcome) {
+      case Outcome::Adopted:
+        ASSERT_TRUE(wait_for_navigation(5s));
+        EXPECT_EQ(app.navigations(), (std::vector<std::string>{first_url}));
+        EXPECT_TRUE(app.failure_messages().empty());
+        EXPECT_EQ(fw::managed_state<shell::LocalServiceChild>(app.handle()), nullptr);
+        break;
+      case Outcome::Spawned:
+        ASSERT_TRUE(wait_for_navigation(10s));
+        EXPECT_EQ(app.navigations(), (std::vector<std::string>{first_url}));
+        EXPECT_TRUE(process_alive(service_pid(root / "data")));
+        EXPECT_NE(fw::managed_state<shell::LocalServiceChild>(app.handle()), nullptr);
+        break;
+      case Outcome::StartFailure:
+        ASSERT_TRUE(wait_for_failure(1000ms));
+        EXPECT_EQ(app.failure_messages(),
+                  (std::vector<std::string>{std::string(startup_cases::kStartFailurePrefix) + os::os_error_text(ENOENT)}));
+        EXPECT_EQ(fw::managed_state<shell::LocalServiceChild>(app.handle()), nullptr);
+        EXPECT_EQ(app.evaluated_scripts().size(), 1u);
+        break;
+      case Outcome::NothingStarted:
+        // Here the shortened watch gives up on the first port.
+        ASSERT_TRUE(wait_for_failure(5s));
+        EXPECT_EQ(app.failure_messages(), (std::vector<std::string>{"等待本机服务超过 90 秒（端口 18787）"}));
+        EXPECT_TRUE(app.navigations().empty());
+        EXPECT_EQ(fw::managed_state<shell::LocalServiceChild>(app.handle()), nullptr);
+        EXPECT_FALSE(fs::exists(root / "data" / "server.log"));
+        break;
+    }
+    app.close_window();
+    app_.reset();
+    running.reset();
+    for (int i = 0; i < 100 && shell::probe_local_service(kFirst); ++i) std::this_thread::sleep_for(50ms);
+    ASSERT_FALSE(shell::probe_local_service(kFirst)) << "the row left a service on the first port";
+  }
 }
 
 TEST_F(Startup, AdoptedServiceNeverHealthyReportsItsPort) {

@@ -4,6 +4,8 @@
 // sibling prefixes, listing, reading, writing, the names "C:x" and "."
 // refused, the save dialog's extension lower-cased in full, and
 // open_external through rundll32 to a stub xdg-open (with_url_stub.sh).
+// The rows whose input and answer are the same on Linux come from
+// tests/cases/command_cases.h, which tests/integration/files iterates too.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -21,6 +23,7 @@
 #include "src/main/dispatch.h"
 #include "src/main/folder_grants.h"
 #include "src/main/local_service.h"
+#include "tests/cases/command_cases.h"
 #include "tests/wine/os/win_test_support.h"
 
 namespace {
@@ -30,6 +33,9 @@ using json = nlohmann::json;
 using fw::headless::PageCallReply;
 
 std::string text(const fs::path& p) { return wintest::narrow(p.wstring()); }
+
+using Answer = std::pair<bool, std::string>;
+Answer answer(const PageCallReply& r) { return {r.ok, r.text}; }
 
 // The folder's canonical \\?\ form, as the system answers for the opened
 // folder (GetFinalPathNameByHandleW).
@@ -97,10 +103,7 @@ TEST_F(Commands, GrantsOverCanonicalPaths) {
       {"its \\\\?\\ form", granted_, true},
       {"the drive letter in the other case", other_drive_case(plain), true},
       {"the folder's name in the other case", plain.substr(0, plain.size() - 5) + "CASES", true},
-      {"a folder below", text(cases_ / "sub"), true},
-      {"a sibling whose name starts the same", text(tmp_.path() / "Cases2"), false},
       {"the parent", text(tmp_.path()), false},
-      {"a way out through ..", text(cases_) + "\\..\\Cases2", false},
   };
   for (const auto& c : cases) {
     const auto reply = call("list_folder", {{"path", c.path}});
@@ -109,6 +112,31 @@ TEST_F(Commands, GrantsOverCanonicalPaths) {
     } else {
       EXPECT_EQ(reply.text, kNotGranted) << c.name;
       EXPECT_FALSE(reply.ok) << c.name;
+    }
+  }
+}
+
+// The rows shared with the Linux tier, with backslashes, onto the folder as
+// the user writes it.
+TEST_F(Commands, SharedGrantRows) {
+  ASSERT_EQ(cases_.filename().wstring(), L"Cases");
+  for (const auto& c : command_cases::kGrantRows) {
+    std::string suffix(c.suffix);
+    for (char& ch : suffix) ch = ch == '/' ? '\\' : ch;
+    const auto reply = call("list_folder", {{"path", text(cases_) + suffix}});
+    switch (c.answer) {
+      case command_cases::Listed::Empty:
+        EXPECT_EQ(answer(reply), (Answer{true, "[]"})) << c.name;
+        break;
+      case command_cases::Listed::NotGranted:
+        EXPECT_EQ(answer(reply), (Answer{false, kNotGranted})) << c.name;
+        break;
+      case command_cases::Listed::NotFound:
+        EXPECT_EQ(answer(reply), (Answer{false, std::string(shell::kLocationNotFound)})) << c.name;
+        break;
+      case command_cases::Listed::NotAFolder:
+        EXPECT_EQ(answer(reply), (Answer{false, std::string(command_cases::kNotAFolder)})) << c.name;
+        break;
     }
   }
 }
@@ -136,14 +164,29 @@ TEST_F(Commands, ListingReadingAndWriting) {
   const std::string answered = json::parse(written.text);
   EXPECT_TRUE(answered.ends_with("\\Cases\\新.txt")) << answered;
 
-  for (const char* name : {"C:x", "."}) {
-    const auto refused = call("write_to_folder", {{"dir", text(cases_)}, {"name", name}, {"data", {1}}});
-    EXPECT_FALSE(refused.ok) << name;
-    EXPECT_EQ(refused.text, "只能写回已选择的文件夹") << name;
+  // The name rows shared with the Linux tier.
+  for (const auto& c : command_cases::kWriteNameRows) {
+    const auto refused = call("write_to_folder", {{"dir", text(cases_)}, {"name", std::string(c.file)}, {"data", {1}}});
+    EXPECT_EQ(answer(refused), (Answer{false, std::string(c.answer)})) << c.name;
   }
   const auto outside = call("write_to_folder", {{"dir", text(tmp_.path() / "Cases2")}, {"name", "x"}, {"data", {1}}});
   EXPECT_EQ(outside.text, kNotGranted);
   EXPECT_FALSE(fs::exists(tmp_.path() / "Cases2" / "x"));
+}
+
+// The dialog settings rows shared with the Linux tier (cancelled).
+TEST_F(Commands, SaveDialogSettingsFromTheName) {
+  for (const auto& c : command_cases::kSaveDialogRows) {
+    fw::headless::reset_dialogs();
+    EXPECT_EQ(answer(call("pick_save_path", {{"defaultName", std::string(c.in)}})), (Answer{true, "null"})) << c.name;
+    const auto shown = fw::headless::shown_dialogs();
+    ASSERT_EQ(shown.size(), 1u) << c.name;
+    EXPECT_EQ(shown[0].save.file_name, c.file_name) << c.name;
+    EXPECT_EQ(shown[0].save.filter_name, c.filter_name) << c.name;
+    EXPECT_EQ(shown[0].save.filter_pattern, c.pattern) << c.name;
+    EXPECT_EQ(shown[0].save.default_extension, c.extension ? std::optional<std::string>(*c.extension) : std::nullopt)
+        << c.name;
+  }
 }
 
 // The save dialog's type and default extension come from the name's
@@ -180,9 +223,13 @@ TEST_F(Commands, OpenExternalReachesTheSystemHandler) {
     if (opened.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   EXPECT_EQ(opened, url + "\n");
-  const auto refused = call("open_external", {{"url", "http://www.gov.cn/"}});
-  EXPECT_FALSE(refused.ok);
-  EXPECT_EQ(refused.text, "只能打开 https 官方页面");
+  fs::remove(record_file);
+  for (const auto& c : command_cases::kUrlRefusalRows) {
+    EXPECT_EQ(answer(call("open_external", {{"url", std::string(c.url)}})), (Answer{false, std::string(c.answer)}))
+        << c.url;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_FALSE(fs::exists(record_file)) << "a refused URL reached the handler";
 }
 
 }  // namespace

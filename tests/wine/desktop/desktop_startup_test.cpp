@@ -1,10 +1,12 @@
-// velko_desktop.exe itself under Wine: the start-up outcome table, and the
-// Win32 window (title, size, minimum size, icon, closing). Each case lays
-// the program out in a fresh folder beside a sidecar\ folder whose node.exe
-// is a copy of this test binary in report mode, starts it with the scripted
-// page's log (VELKO_SCRIPTED_PAGE_LOG), reads the outcome from that log and
-// the report, then closes the window as a user would and waits (with a
-// limit) for the program to end with 0. Run by with_display.sh on Xvfb.
+// velko_desktop.exe itself under Wine: the start-up outcome table (its
+// shared rows from tests/cases/startup_cases.h, which the Linux tier's
+// tests/integration/shell iterates too), and the Win32 window (title,
+// size, minimum size, icon, closing). Each case lays the program out in a
+// fresh folder beside a sidecar\ folder whose node.exe is a copy of this
+// test binary in report mode, starts it with the scripted page's log
+// (VELKO_SCRIPTED_PAGE_LOG), reads the outcome from that log and the
+// report, then closes the window as a user would and waits (with a limit)
+// for the program to end with 0. Run by with_display.sh on Xvfb.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -15,10 +17,12 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/base/utf.h"
 #include "platform/os/error.h"
 #include "platform/os/process.h"
+#include "tests/cases/startup_cases.h"
 #include "tests/wine/os/win_test_support.h"
 
 namespace {
@@ -74,7 +78,8 @@ HWND window_of(DWORD pid) {
   return search.found;
 }
 
-enum class Sidecar { Full, NoNode, NoLauncher };
+using startup_cases::Outcome;
+using startup_cases::Sidecar;
 
 // One laid-out program: tmp\app\velko_desktop.exe, tmp\app\sidecar\.
 class Desktop {
@@ -134,34 +139,43 @@ class Desktop {
 
 std::string failure_line(const std::string& message) { return "failure " + message; }
 
-// A healthy service already listens on 18787 (with_display.sh starts it):
-// the program adopts it and the page goes there; node.exe is not needed.
+// The shared rows where a healthy service already listens on 18787
+// (with_display.sh starts it): the program adopts it and the page goes
+// there; node.exe is not needed.
 TEST(DesktopStartup, AdoptsARunningService) {
-  TempDir tmp;
-  Desktop desktop(tmp, Sidecar::NoNode);
-  desktop.start();
-  EXPECT_TRUE(wait_for([&] { return desktop.log_has("navigate http://127.0.0.1:18787/"); }, 20s))
-      << desktop.log_text();
-  EXPECT_EQ(desktop.log_text().find("failure "), std::string::npos) << desktop.log_text();
-  EXPECT_FALSE(fs::exists(desktop.report_file()));
-  desktop.close();
+  for (const auto& row : startup_cases::kRows) {
+    if (!row.service_running) continue;
+    SCOPED_TRACE(row.name);
+    ASSERT_EQ(row.outcome, Outcome::Adopted);
+    TempDir tmp;
+    Desktop desktop(tmp, row.sidecar);
+    desktop.start();
+    EXPECT_TRUE(wait_for([&] { return desktop.log_has("navigate " + std::string(startup_cases::kFirstPortUrl)); }, 20s))
+        << desktop.log_text();
+    EXPECT_EQ(desktop.log_text().find("failure "), std::string::npos) << desktop.log_text();
+    EXPECT_FALSE(fs::exists(desktop.report_file()));
+    desktop.close();
+  }
 }
 
 // The rows where nothing listens: what the program starts and what its
-// start-up page says.
+// start-up page says. The shared rows run with APPDATA set; where the data
+// folder goes without APPDATA is this system's own.
 TEST(DesktopStartup, OutcomeTable) {
   struct Case {
     const char* name;
     Sidecar sidecar;
     std::optional<std::wstring> appdata;  // L"roaming": a folder of the case
-    bool spawned;                         // node.exe reports within the wait
-  } cases[] = {
-      {"spawned: node.exe gets the launcher and the data folder", Sidecar::Full, L"roaming", true},
-      {"node.exe missing: the start-up page reports it", Sidecar::NoNode, L"roaming", false},
-      {"launcher missing: nothing is started, no failure yet", Sidecar::NoLauncher, L"roaming", false},
-      {"APPDATA empty: the data folder is relative to the working folder", Sidecar::Full, L"", true},
-      {"APPDATA unset: the set-up starts the service in the known folder", Sidecar::Full, std::nullopt, true},
+    Outcome outcome;                      // Spawned: node.exe reports within the wait
   };
+  std::vector<Case> cases;
+  for (const auto& row : startup_cases::kRows) {
+    if (!row.service_running) cases.push_back({row.name, row.sidecar, L"roaming", row.outcome});
+  }
+  cases.push_back({"APPDATA empty: the data folder is relative to the working folder", Sidecar::Full, L"",
+                   Outcome::Spawned});
+  cases.push_back({"APPDATA unset: the set-up starts the service in the known folder", Sidecar::Full, std::nullopt,
+                   Outcome::Spawned});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir tmp;
@@ -170,7 +184,7 @@ TEST(DesktopStartup, OutcomeTable) {
     ScopedEnv appdata_env(L"APPDATA", appdata);
     Desktop desktop(tmp, c.sidecar);
     desktop.start();
-    if (c.spawned) {
+    if (c.outcome == Outcome::Spawned) {
       ASSERT_TRUE(wait_for([&] { return fs::exists(desktop.report_file()); }, 20s)) << desktop.log_text();
       const auto report = wintest::parse_report(wintest::read_text(desktop.report_file()));
       const fs::path sidecar = tmp.path() / "app" / "sidecar";
@@ -186,10 +200,12 @@ TEST(DesktopStartup, OutcomeTable) {
         EXPECT_TRUE(data[0].ends_with(std::string("\\") + kDataFolderName)) << data[0];
         EXPECT_TRUE(fs::path(data[0]).is_absolute()) << data[0];
       }
-    } else if (c.sidecar == Sidecar::NoNode) {
-      const std::string expected = failure_line("无法启动本机服务：" + os::os_error_text(ERROR_FILE_NOT_FOUND));
+    } else if (c.outcome == Outcome::StartFailure) {
+      const std::string expected =
+          failure_line(std::string(startup_cases::kStartFailurePrefix) + os::os_error_text(ERROR_FILE_NOT_FOUND));
       EXPECT_TRUE(wait_for([&] { return desktop.log_has(expected); }, 20s)) << desktop.log_text();
     } else {
+      ASSERT_EQ(c.outcome, Outcome::NothingStarted);
       std::this_thread::sleep_for(3s);
       EXPECT_FALSE(fs::exists(desktop.report_file()));
       EXPECT_EQ(desktop.log_text().find("failure "), std::string::npos) << desktop.log_text();
