@@ -50,6 +50,15 @@ guint watchdog(guint seconds) {
 
 std::string type_path(const std::string& path) { return "xdotool type --delay 30 '" + path + "'"; }
 
+// Shell steps that wait (up to 10 s) for a window titled `title` opened by
+// the dialog itself, keep its id in $w and focus it; they fail when none
+// comes. A loaded machine can take seconds to show it.
+std::string await_window(const std::string& title) {
+  return "w=; for i in $(seq 40); do w=$(xdotool search --onlyvisible --name '^" + title +
+         "$' 2>/dev/null | tail -n1); [ -n \"$w\" ] && break; sleep 0.25; done; [ -n \"$w\" ] && "
+         "{ xdotool windowactivate --sync $w 2>/dev/null; sleep 0.3; }";
+}
+
 class GtkDialogs : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -145,9 +154,9 @@ TEST_F(GtkDialogs, SaveDialogAsksAboutTheFinalNameWithTheDefaultExtension) {
   {
     // Declined (Escape on the prompt), then the chooser, back again, cancelled.
     const auto asked = dir_ / "asked";
-    auto driver = drive("保存到", type_bare + " && sleep 1.5 && xdotool search --onlyvisible --name '^替换文件$' > '" +
-                                    asked.string() + "' && xdotool key Escape && sleep 1 && xdotool search "
-                                    "--onlyvisible --name '^保存到$' >/dev/null && xdotool key Escape");
+    auto driver = drive("保存到", type_bare + " && " + await_window("替换文件") + " && echo $w > '" + asked.string() +
+                                    "' && xdotool key Escape && sleep 1 && " + await_window("保存到") +
+                                    " && xdotool key Escape");
     const auto chosen = fw::show_save_dialog_native(no_app(), settings);
     driver.join();
     EXPECT_FALSE(chosen.has_value()) << *chosen;
@@ -155,8 +164,7 @@ TEST_F(GtkDialogs, SaveDialogAsksAboutTheFinalNameWithTheDefaultExtension) {
   }
   {
     // Accepted (Return on the prompt): the final name is answered.
-    auto driver = drive("保存到", type_bare + " && sleep 1.5 && xdotool search --onlyvisible --name '^替换文件$' "
-                                              ">/dev/null && xdotool key Return");
+    auto driver = drive("保存到", type_bare + " && " + await_window("替换文件") + " && xdotool key Return");
     const auto chosen = fw::show_save_dialog_native(no_app(), settings);
     driver.join();
     ASSERT_TRUE(chosen.has_value());
