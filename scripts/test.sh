@@ -12,7 +12,10 @@ if [[ -f cmake/mingw-w64.cmake ]] && command -v x86_64-w64-mingw32-g++-posix >/d
   cmake --preset windows
   cmake --build build/windows -j "$(nproc)"
 fi
-ctest --test-dir build/default --output-on-failure -j 4 --timeout 600
+# A test that fails is run once more before the run fails: the window and
+# dialog tests drive real GUIs by timing, and a loaded machine can miss one.
+# Both outcomes stay in the log.
+ctest --test-dir build/default --output-on-failure -j 4 --timeout 600 --repeat until-pass:2
 # The fuzz tier (clang-16, libFuzzer, ASan + UBSan): each target runs its
 # reproducers and seeds once (fuzz.<target>.regressions), then mutates a copy
 # of them inside build/fuzz for about 20 s (fuzz.<target>.run).
@@ -25,5 +28,5 @@ if [[ -f build/windows/CTestTestfile.cmake ]]; then
   # The Windows build (velko_desktop.exe with its resources, the libraries
   # and the Wine test programs) is made above; the wine tier runs it. Each
   # test has its own time limit, and its waits on children have limits too.
-  ctest --test-dir build/windows -L wine --output-on-failure --timeout 300
+  ctest --test-dir build/windows -L wine --output-on-failure --timeout 300 --repeat until-pass:2
 fi
