@@ -57,4 +57,16 @@ class FilesWorld : public ::testing::Test {
   fw::AppHandle app_ = make_fake_app({});
 };
 
+// A granted folder and a folder beside it that no grant covers.
+class GrantedAndOutside : public FilesWorld {
+ protected:
+  void SetUp() override {
+    FilesWorld::SetUp();
+    granted_ = make_dir("granted");
+    outside_ = make_dir("outside");
+    grant({granted_.string()});
+  }
+  fs::path granted_, outside_;
+};
+
 }  // namespace files_test

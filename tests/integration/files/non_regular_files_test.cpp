@@ -20,13 +20,10 @@ const std::string kNotAFolder = "这不是一个文件夹";
 // What the system answers for writing an object that is no regular file.
 const std::string kNoDevice = "No such device or address (os error 6)";
 
-class SpecialFiles : public FilesWorld {
+class NonRegularFiles : public GrantedAndOutside {
  protected:
   void SetUp() override {
-    FilesWorld::SetUp();
-    granted_ = make_dir("granted");
-    outside_ = make_dir("outside");
-    grant({granted_.string()});
+    GrantedAndOutside::SetUp();
     make_fifo(granted_ / "fifo");
     make_fifo(outside_ / "fifo");
     fs::create_symlink(outside_ / "fifo", granted_ / "to-outside-fifo");
@@ -53,11 +50,10 @@ class SpecialFiles : public FilesWorld {
     return answer.get();
   }
 
-  fs::path granted_, outside_;
   std::vector<fs::path> fifos_;
 };
 
-TEST_F(SpecialFiles, ReadingAndListingAFifoAnswerAsForANonFile) {
+TEST_F(NonRegularFiles, ReadingAndListingAFifoAnswerAsForANonFile) {
   struct Case {
     const char* name;
     std::function<Reply()> call;
@@ -71,7 +67,7 @@ TEST_F(SpecialFiles, ReadingAndListingAFifoAnswerAsForANonFile) {
   for (const auto& c : table) EXPECT_EQ(bounded(c.call), c.answer) << c.name;
 }
 
-TEST_F(SpecialFiles, WritingNeverOpensAFifoOrAnythingOutsideAGrant) {
+TEST_F(NonRegularFiles, WritingNeverOpensAFifoOrAnythingOutsideAGrant) {
   // A reader on each FIFO: a writer's open would then succeed at once, and
   // inotify sees every open for writing (IN_CLOSE_WRITE when it is closed).
   std::vector<int> readers;
@@ -100,7 +96,7 @@ TEST_F(SpecialFiles, WritingNeverOpensAFifoOrAnythingOutsideAGrant) {
   for (int fd : readers) ::close(fd);
 }
 
-TEST_F(SpecialFiles, RegularFilesAroundThemStillWork) {
+TEST_F(NonRegularFiles, RegularFilesAroundThemStillWork) {
   write_text(granted_ / "plain.txt", "abc");
   EXPECT_EQ(bounded([&] { return read((granted_ / "plain.txt").string()); }), ok_json("[97,98,99]"));
   EXPECT_EQ(bounded([&] { return write(granted_.string(), "plain.txt", {100}); }),

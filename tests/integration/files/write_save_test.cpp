@@ -14,16 +14,7 @@ namespace {
 
 using nlohmann::json;
 
-class WriteToFolder : public FilesWorld {
- protected:
-  void SetUp() override {
-    FilesWorld::SetUp();
-    granted_ = make_dir("granted");
-    outside_ = make_dir("outside");
-    grant({granted_.string()});
-  }
-  fs::path granted_, outside_;
-};
+using WriteToFolder = GrantedAndOutside;
 
 TEST_F(WriteToFolder, WritesExactBytesAndAnswersTheTargetPath) {
   EXPECT_EQ(write(granted_.string(), "empty.bin", json::array()), ok_string((granted_ / "empty.bin").string()));
