@@ -96,6 +96,29 @@ class WritableFile {
 
 class OpenFolder;
 
+// The children of one folder from one pass over its listing: each child's
+// name as the system gives it (UTF-8 on Windows) and its metadata.
+class ChildListing {
+ public:
+  size_t size() const { return children_.size(); }
+  std::string_view name(size_t i) const {
+    const Child& c = children_[i];
+    return std::string_view(names_[c.block]).substr(c.at, c.size);
+  }
+  const FileMetadata& metadata(size_t i) const { return children_[i].metadata; }
+
+ private:
+  friend class OpenItem;
+  struct Child {
+    uint32_t block = 0;  // which of names_
+    uint32_t size = 0;
+    size_t at = 0;
+    FileMetadata metadata;
+  };
+  std::vector<std::string> names_;  // the names, in one or more buffers
+  std::vector<Child> children_;
+};
+
 // An existing file or folder opened by its path, links followed, without
 // reading or writing it and without any side effect of opening: no FIFO or
 // device is opened for input or output, no terminal becomes the controlling
@@ -129,11 +152,11 @@ class OpenItem {
   // error text, or "out of memory" when its size cannot be reserved.
   base::Result<std::vector<uint8_t>> read_all() const;
 
-  // Calls `visit` with each child of a Directory in the order the system
-  // delivers them, without "." and "..", with the entry's own metadata
-  // (links not followed). A child that vanishes meanwhile is left out. Fails
-  // with the OS error text of opening or reading the listing.
-  base::Status for_each_child(const std::function<void(std::string_view name, const FileMetadata&)>& visit) const;
+  // The children of a Directory in the order the system delivers them,
+  // without "." and "..", each with the entry's own metadata (links not
+  // followed). A child that vanishes meanwhile is left out. Fails with the
+  // OS error text of opening or reading the listing.
+  base::Result<ChildListing> list_children() const;
 
   // This Directory, for writing into it.
   base::Result<OpenFolder> open_folder() const;

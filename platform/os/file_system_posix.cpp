@@ -12,8 +12,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -180,10 +183,11 @@ base::Result<std::vector<DirEntry>> list_directory(const std::filesystem::path& 
   if (!item) return item.error();
   if (item->kind() != FileKind::Directory) return os_error(ENOTDIR);
   std::vector<DirEntry> out;
-  auto listed = item->for_each_child([&out](std::string_view name, const FileMetadata& metadata) {
-    out.push_back(DirEntry{.name = std::string(name), .metadata = metadata});
-  });
+  auto listed = item->list_children();
   if (!listed) return listed.error();
+  out.reserve(listed->size());
+  for (size_t i = 0; i < listed->size(); ++i)
+    out.push_back(DirEntry{.name = std::string(listed->name(i)), .metadata = listed->metadata(i)});
   return out;
 }
 
@@ -254,7 +258,7 @@ base::Result<std::vector<uint8_t>> OpenItem::read_all() const {
 
 namespace {
 
-// One child of a listing: where its name starts in the names buffer, and
+// One child of a listing: where its name starts in its block's names, and
 // its metadata or the error of reading it.
 struct ListedChild {
   size_t name_at = 0;
@@ -263,16 +267,26 @@ struct ListedChild {
   int error = 0;
 };
 
-// Listings at least this long read their entries' metadata on a few
-// threads: each entry costs one system call, and on a large folder those
-// calls are nearly all of the time.
-constexpr size_t kParallelFrom = 2048;
-constexpr unsigned kMaxThreads = 4;
+// The children of a listing in blocks of a fixed count, each with its own
+// names (each ended by its NUL), so that a full block never moves while a
+// helper reads it.
+constexpr size_t kBlockSize = 128;
+struct ChildBlock {
+  std::string names;
+  std::vector<ListedChild> children;
+};
 
-void stat_children(int dfd, const std::string& names, std::span<ListedChild> children) {
-  for (ListedChild& c : children) {
+std::unique_ptr<ChildBlock> new_block() {
+  auto block = std::make_unique<ChildBlock>();
+  block->children.reserve(kBlockSize);
+  block->names.reserve(kBlockSize * 32);
+  return block;
+}
+
+void stat_block(int dfd, ChildBlock& block) {
+  for (ListedChild& c : block.children) {
     struct stat st{};
-    if (::fstatat(dfd, names.data() + c.name_at, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(dfd, block.names.data() + c.name_at, &st, AT_SYMLINK_NOFOLLOW) != 0) {
       c.error = errno;
     } else {
       c.metadata = metadata_of(st);
@@ -280,28 +294,91 @@ void stat_children(int dfd, const std::string& names, std::span<ListedChild> chi
   }
 }
 
-void stat_all_children(int dfd, const std::string& names, std::vector<ListedChild>& children) {
-  const unsigned threads =
-      children.size() < kParallelFrom ? 1 : std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
-  std::vector<std::thread> workers;
-  const size_t per = (children.size() + threads - 1) / threads;
-  size_t from = 0;
-  try {
-    for (unsigned t = 1; t < threads; ++t, from += per) {
-      const std::span<ListedChild> part(children.data() + from, per);
-      workers.emplace_back([dfd, &names, part] { stat_children(dfd, names, part); });
+// Reads the metadata of full blocks on helper threads while the folder is
+// still being read: each child costs one system call, and on a large folder
+// those calls are most of the time. A helper is started for each block
+// handed over, up to a few; a folder of less than one block starts none.
+class MetadataReaders {
+ public:
+  explicit MetadataReaders(int dfd) : dfd_(dfd) {}
+  MetadataReaders(const MetadataReaders&) = delete;
+  MetadataReaders& operator=(const MetadataReaders&) = delete;
+  // On an early way out, blocks not yet taken are left unread.
+  ~MetadataReaders() {
+    {
+      std::lock_guard lock(mutex_);
+      queue_.clear();
     }
-  } catch (const std::system_error&) {
-    // No thread to be had: the rest is done here.
+    finish(nullptr);
   }
-  stat_children(dfd, names, std::span<ListedChild>(children.data() + from, children.size() - from));
-  for (auto& w : workers) w.join();
-}
+
+  void hand_over(ChildBlock* block) {
+    {
+      std::lock_guard lock(mutex_);
+      queue_.push_back(block);
+    }
+    ready_.notify_one();
+    if (threads_.size() < max_threads()) {
+      try {
+        threads_.emplace_back([this] { help(); });
+      } catch (const std::system_error&) {
+        // No thread to be had: the blocks are read by those there are, or
+        // by finish().
+      }
+    }
+  }
+
+  // Reads `last` (the block still being filled, if any) and what no helper
+  // has taken yet, then waits for the helpers.
+  void finish(ChildBlock* last) {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    ready_.notify_all();
+    if (last) stat_block(dfd_, *last);
+    while (ChildBlock* block = next()) stat_block(dfd_, *block);
+    for (auto& t : threads_) t.join();
+    threads_.clear();
+  }
+
+ private:
+  static size_t max_threads() {
+    static const size_t n = std::clamp<size_t>(std::thread::hardware_concurrency(), 2, kMaxThreads + 1) - 1;
+    return n;
+  }
+  static constexpr size_t kMaxThreads = 8;
+
+  // The next block to read, or nullptr once the reader is done and none is left.
+  ChildBlock* next() {
+    std::unique_lock lock(mutex_);
+    ready_.wait(lock, [this] { return done_ || !queue_.empty(); });
+    if (queue_.empty()) return nullptr;
+    ChildBlock* block = queue_.front();
+    queue_.pop_front();
+    return block;
+  }
+
+  // A helper reads through a descriptor of its own for the folder: threads
+  // that share one open file contend on its reference count in every call,
+  // the reader's too.
+  void help() {
+    const UniqueFd own(::openat(dfd_, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const int dfd = own.valid() ? own.get() : dfd_;
+    while (ChildBlock* block = next()) stat_block(dfd, *block);
+  }
+
+  const int dfd_;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<ChildBlock*> queue_;
+  bool done_ = false;
+  std::vector<std::thread> threads_;
+};
 
 }  // namespace
 
-base::Status OpenItem::for_each_child(
-    const std::function<void(std::string_view name, const FileMetadata&)>& visit) const {
+base::Result<ChildListing> OpenItem::list_children() const {
   if (kind_ != FileKind::Directory) return os_error(ENOTDIR);
   // "." of the opened folder is the folder itself, opened for reading.
   UniqueFd fd(::openat(static_cast<int>(native_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -310,34 +387,53 @@ base::Status OpenItem::for_each_child(
   if (!dir) return last_os_error();
   fd.release();  // the DIR owns it now
   const int dfd = ::dirfd(dir.get());
-  // One pass over the folder gathers the names (each ended by its NUL, in
-  // one buffer), then the metadata of each is read relative to the folder.
-  std::string names;
-  std::vector<ListedChild> children;
+  ChildListing listing;
   try {
-    for (;;) {
-      errno = 0;
-      const dirent* e = ::readdir(dir.get());
-      if (!e) {
-        if (errno != 0) return last_os_error();
-        break;
+    // One pass over the folder gathers the names; the metadata of each is
+    // read relative to the folder, block by block, while the pass goes on.
+    std::vector<std::unique_ptr<ChildBlock>> blocks;
+    {
+      MetadataReaders readers(dfd);
+      blocks.push_back(new_block());
+      for (;;) {
+        errno = 0;
+        const dirent* e = ::readdir(dir.get());
+        if (!e) {
+          if (errno != 0) return last_os_error();
+          break;
+        }
+        const char* name = e->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+        ChildBlock* block = blocks.back().get();
+        if (block->children.size() == kBlockSize) {
+          readers.hand_over(block);
+          blocks.push_back(new_block());
+          block = blocks.back().get();
+        }
+        const size_t size = std::strlen(name);
+        block->children.push_back(ListedChild{.name_at = block->names.size(), .name_size = size});
+        block->names.append(name, size + 1);
       }
-      const char* name = e->d_name;
-      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-      const size_t size = std::strlen(name);
-      children.push_back(ListedChild{.name_at = names.size(), .name_size = size});
-      names.append(name, size + 1);
+      readers.finish(blocks.back().get());
     }
-    stat_all_children(dfd, names, children);
+    size_t count = 0;
+    for (const auto& block : blocks) count += block->children.size();
+    listing.children_.reserve(count);
+    listing.names_.reserve(blocks.size());
+    for (auto& block : blocks) {
+      const auto index = static_cast<uint32_t>(listing.names_.size());
+      for (const ListedChild& c : block->children) {
+        if (c.error == ENOENT) continue;  // removed since readdir saw it
+        if (c.error != 0) return os_error(c.error);
+        listing.children_.push_back(ChildListing::Child{
+            .block = index, .size = static_cast<uint32_t>(c.name_size), .at = c.name_at, .metadata = c.metadata});
+      }
+      listing.names_.push_back(std::move(block->names));
+    }
   } catch (const std::bad_alloc&) {
     return base::Error("out of memory");
   }
-  for (const ListedChild& c : children) {
-    if (c.error == ENOENT) continue;  // removed since readdir saw it
-    if (c.error != 0) return os_error(c.error);
-    visit(std::string_view(names.data() + c.name_at, c.name_size), c.metadata);
-  }
-  return {};
+  return listing;
 }
 
 base::Result<OpenFolder> OpenItem::open_folder() const {

@@ -329,8 +329,7 @@ base::Result<std::vector<uint8_t>> OpenItem::read_all() const {
   return read_handle(file.get());
 }
 
-base::Status OpenItem::for_each_child(
-    const std::function<void(std::string_view name, const FileMetadata&)>& visit) const {
+base::Result<ChildListing> OpenItem::list_children() const {
   if (kind_ != FileKind::Directory) return os_error(ERROR_DIRECTORY);
   UniqueHandle held(reopen_folder_held(reinterpret_cast<HANDLE>(native_)));
   if (!held.valid()) return last_os_error();
@@ -338,7 +337,20 @@ base::Status OpenItem::for_each_child(
   // as long as `held` is open.
   auto folder = final_path_of(held.get());
   if (!folder) return folder.error();
-  return list_by_name(folder->native(), visit);
+  ChildListing listing;
+  try {
+    listing.names_.emplace_back();
+    std::string& names = listing.names_.back();
+    auto listed = list_by_name(folder->native(), [&](std::string_view name, const FileMetadata& metadata) {
+      listing.children_.push_back(ChildListing::Child{
+          .block = 0, .size = static_cast<uint32_t>(name.size()), .at = names.size(), .metadata = metadata});
+      names += name;
+    });
+    if (!listed) return listed.error();
+  } catch (const std::bad_alloc&) {
+    return base::Error("out of memory");
+  }
+  return listing;
 }
 
 base::Result<OpenFolder> OpenItem::open_folder() const {

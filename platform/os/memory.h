@@ -22,10 +22,11 @@ void* map_memory(size_t size);
 void* remap_memory(void* data, size_t old_size, size_t new_size);
 void unmap_memory(void* data, size_t size);
 
-// Backs [data, data + size) of a block from map_memory with writable memory
-// now, as the first writes would, without changing what it holds; safe while
-// another thread writes there. False where the system cannot (nothing is
-// then done).
+// Backs the whole pages inside [data, data + size) of private writable
+// memory (a block from map_memory, or from the heap) with memory now, as the
+// first writes would, without changing what it holds; safe while another
+// thread writes there. One call costs far less than a page fault per page.
+// False where the system cannot (nothing is then done).
 bool populate_memory(void* data, size_t size);
 
 }  // namespace os

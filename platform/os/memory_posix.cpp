@@ -5,6 +5,7 @@
 #endif
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 
@@ -38,7 +39,10 @@ void unmap_memory(void* data, size_t size) {
 
 bool populate_memory(void* data, size_t size) {
 #ifdef MADV_POPULATE_WRITE
-  return size == 0 || ::madvise(data, size, MADV_POPULATE_WRITE) == 0;
+  static const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto begin = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+  const auto end = (reinterpret_cast<uintptr_t>(data) + size) & ~(page - 1);
+  return end <= begin || ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE) == 0;
 #else
   (void)data;
   (void)size;

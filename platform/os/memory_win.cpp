@@ -29,4 +29,8 @@ void unmap_memory(void* data, size_t) {
   if (data) VirtualFree(data, 0, MEM_RELEASE);
 }
 
+// Committed memory is backed on first touch; there is no call that backs a
+// range ahead of the writes without also reading it.
+bool populate_memory(void*, size_t) { return false; }
+
 }  // namespace os

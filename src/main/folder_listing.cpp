@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <deque>
 
 #include "platform/base/json_write.h"
 #include "platform/base/path_rules.h"
@@ -38,6 +39,9 @@ struct ByteTable {
 constexpr ByteTable kByteTable;
 
 constexpr size_t kHugeAnswer = size_t{8} << 20;
+// A fresh answer buffer from this size on is backed with memory in one call
+// before it is written, rather than one page fault per page.
+constexpr size_t kPopulateFrom = size_t{256} << 10;
 
 inline char* put_byte(char* p, uint8_t b) {
   const uint64_t e = kByteTable.entry[b];
@@ -72,47 +76,86 @@ size_t byte_array_length(std::span<const uint8_t> bytes) {
   return 2 * bytes.size() + 1 + wide;
 }
 
-// One child while the listing is built: the name as the page sees it and the
-// listing's own data. The path is written from the folder's prefix and the
-// name when the answer is written, so no per-entry path text is made.
-struct ListedChild {
-  size_t name_at = 0;  // the name (UTF-8, invalid bytes as U+FFFD) in the names buffer
-  size_t name_size = 0;
-  uint64_t size = 0;
-  bool is_dir = false;
-};
-
-// All names of one listing in one buffer, so that a child costs no
-// allocation of its own.
-struct ListedChildren {
-  std::string names;
-  std::vector<ListedChild> children;
-  std::string_view name(const ListedChild& c) const { return std::string_view(names).substr(c.name_at, c.name_size); }
-};
-
 bool name_before(std::string_view a, std::string_view b) {
   const size_t n = std::min(a.size(), b.size());
   const int c = std::memcmp(a.data(), b.data(), n);  // memcmp compares unsigned bytes
   return c != 0 ? c < 0 : a.size() < b.size();
 }
 
-// Appends the entries as the JSON array of FolderEntry objects; `folder` is
-// the canonical folder whose children they are.
-void append_listing_json(std::string& out, std::string_view folder, const ListedChildren& listing) {
-  const auto& children = listing.children;
+// A child in the answer's order: its name as the page sees it (UTF-8,
+// invalid bytes as U+FFFD), the name's first sixteen bytes as two big-endian
+// numbers (zero-padded), which order as the bytes do, and its place in the
+// listing.
+struct SortedChild {
+  uint64_t head = 0;
+  uint64_t next = 0;
+  std::string_view name;
+  uint32_t index = 0;
+};
+
+constexpr size_t kKeyBytes = 16;
+
+uint64_t big_endian_at(const uint8_t* b) {
+  uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v = v << 8 | b[i];
+  return v;
+}
+
+// The children of `listing` sorted by name (stable: equal names keep the
+// listing's order). Most pairs differ in their first sixteen bytes, so the
+// names themselves are rarely read. A name holds no NUL, so equal keys of
+// a name shorter than sixteen bytes mean equal names. Repaired names are
+// kept in `repaired`.
+std::vector<SortedChild> sorted_children(const os::ChildListing& listing, std::deque<std::string>& repaired) {
+  std::vector<SortedChild> order(listing.size());
+  for (size_t i = 0; i < listing.size(); ++i) {
+    std::string_view name = listing.name(i);
+    if (!base::is_valid_utf8(name)) name = repaired.emplace_back(base::utf8_lossy(name));
+    uint8_t b[kKeyBytes] = {};
+    std::memcpy(b, name.data(), std::min(name.size(), kKeyBytes));
+    order[i] = SortedChild{
+        .head = big_endian_at(b), .next = big_endian_at(b + 8), .name = name, .index = static_cast<uint32_t>(i)};
+  }
+  std::sort(order.begin(), order.end(), [](const SortedChild& a, const SortedChild& b) {
+    if (a.head != b.head) return a.head < b.head;
+    if (a.next != b.next) return a.next < b.next;
+    if (a.name.size() > kKeyBytes || b.name.size() > kKeyBytes) {
+      const std::string_view x = a.name.substr(std::min(a.name.size(), kKeyBytes));
+      const std::string_view y = b.name.substr(std::min(b.name.size(), kKeyBytes));
+      if (x != y) return name_before(x, y);
+    }
+    return a.index < b.index;
+  });
+  return order;
+}
+
+// Appends the children in the given order as the JSON array of FolderEntry
+// objects; `folder` is the canonical folder whose children they are.
+void append_listing_json(std::string& out, std::string_view folder, const os::ChildListing& listing,
+                         const std::vector<SortedChild>& order) {
   // "path" is the folder joined with the name: its JSON text is the folder's
   // (with the separator) without the closing quote, then the name's without
   // the opening one. UTF-8 repair and escaping work character by character,
   // and the separator is ASCII, so the pieces give the same text.
   std::string prefix = base::json_string(base::utf8_lossy(join_child_path(folder, "")));
   prefix.pop_back();
+  // Room for the whole answer when no name needs escaping, so that a large
+  // one is not copied while it grows: per entry 41 bytes of keys, braces,
+  // "false" and the comma, up to 20 digits of size, the prefix, and the
+  // name's text twice with three quotes.
+  constexpr size_t kFixed = 41 + 20 + 3;
+  size_t room = 2 + order.size() * (kFixed + prefix.size());
+  for (const SortedChild& child : order) room += 2 * child.name.size();
+  out.reserve(out.size() + room);
+  if (out.capacity() - out.size() >= kPopulateFrom)
+    (void)os::populate_memory(out.data() + out.size(), out.capacity() - out.size());
   std::string name_json;
-  out.reserve(out.size() + 2 + children.size() * (prefix.size() + 64));
   out += '[';
-  for (size_t i = 0; i < children.size(); ++i) {
-    const ListedChild& child = children[i];
+  for (size_t i = 0; i < order.size(); ++i) {
+    const SortedChild& child = order[i];
+    const os::FileMetadata& metadata = listing.metadata(child.index);
     name_json.clear();
-    base::append_json_string(name_json, listing.name(child));
+    base::append_json_string(name_json, child.name);
     if (i) out += ',';
     out += "{\"name\":";
     out += name_json;
@@ -121,9 +164,9 @@ void append_listing_json(std::string& out, std::string_view folder, const Listed
     out.append(name_json, 1);
     out += ",\"size\":";
     char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, child.size).ptr;
+    const auto end = std::to_chars(digits, digits + sizeof digits, metadata.size).ptr;
     out.append(digits, end);
-    out += child.is_dir ? ",\"is_dir\":true}" : ",\"is_dir\":false}";
+    out += metadata.kind == os::FileKind::Directory ? ",\"is_dir\":true}" : ",\"is_dir\":false}";
   }
   out += ']';
 }
@@ -136,22 +179,12 @@ fw::Answer list_folder_answer(const fw::CommandCall& call) {
   if (folder->item.kind() != os::FileKind::Directory) return fw::Answer::error(std::string(kNotAFolder));
   // One pass over the opened folder itself; each entry's metadata is read
   // relative to it.
-  ListedChildren listing;
-  auto listed = folder->item.for_each_child([&listing](std::string_view name, const os::FileMetadata& metadata) {
-    const size_t at = listing.names.size();
-    if (base::is_valid_utf8(name)) listing.names += name;
-    else listing.names += base::utf8_lossy(name);
-    listing.children.push_back(ListedChild{.name_at = at,
-                                           .name_size = listing.names.size() - at,
-                                           .size = metadata.size,
-                                           .is_dir = metadata.kind == os::FileKind::Directory});
-  });
-  if (!listed) return fw::Answer::error(listed.error().text());
-  std::stable_sort(listing.children.begin(), listing.children.end(), [&listing](const ListedChild& a, const ListedChild& b) {
-    return name_before(listing.name(a), listing.name(b));
-  });
+  auto listing = folder->item.list_children();
+  if (!listing) return fw::Answer::error(listing.error().text());
+  std::deque<std::string> repaired;
+  const std::vector<SortedChild> order = sorted_children(*listing, repaired);
   std::string out;
-  append_listing_json(out, folder->path, listing);
+  append_listing_json(out, folder->path, *listing, order);
   return fw::Answer::json(std::move(out));
 }
 

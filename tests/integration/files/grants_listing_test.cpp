@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <random>
+#include <set>
+
 #include "platform/base/utf.h"
 #include "platform/framework/headless/dialogs.h"
 #include "src/main/folder_listing.h"
@@ -136,17 +139,9 @@ TEST_F(FilesWorld, NamesThatAreNotUtf8AreAnsweredWithReplacement) {
                              ",\"size\":1,\"is_dir\":false}]");
 }
 
-// The listing's answer is exactly the JSON of its FolderEntry values, built
-// here independently from the directory, for names that need escaping,
-// repair or more room than a short string holds.
-TEST_F(FilesWorld, ListingAnswerEqualsTheEntriesJson) {
-  const auto d = make_dir("cases with \"quotes\" and \\");
-  for (const std::string n : {"a-name-much-longer-than-sixteen-bytes.txt", "tab\there", "quote\"d", "back\\slash",
-                              "\xE6\xA1\x88\xE5\x8D\xB7", "bad\xFFbyte", "\x01ctl"})
-    write_text(d / n, n);
-  make_dir("cases with \"quotes\" and \\/sub");
-  fs::create_symlink("nowhere", d / "link");
-  grant({d.string()});
+// The answer a listing of `d` must give, built independently: the entries
+// from the directory itself, sorted by the reference sort.
+std::string reference_listing_json(const fs::path& d) {
   std::vector<shell::FolderEntry> expected;
   for (const auto& e : fs::directory_iterator(d)) {
     struct stat st{};
@@ -158,7 +153,45 @@ TEST_F(FilesWorld, ListingAnswerEqualsTheEntriesJson) {
                         .is_dir = S_ISDIR(st.st_mode)});
   }
   shell::sort_folder_entries(expected);
-  EXPECT_EQ(list(d.string()), ok_json(shell::folder_entries_json(expected)));
+  return shell::folder_entries_json(expected);
+}
+
+// The listing's answer is exactly the JSON of its FolderEntry values, built
+// here independently from the directory, for names that need escaping,
+// repair or more room than a short string holds.
+TEST_F(FilesWorld, ListingAnswerEqualsTheEntriesJson) {
+  const auto d = make_dir("cases with \"quotes\" and \\");
+  for (const std::string n : {"a-name-much-longer-than-sixteen-bytes.txt", "tab\there", "quote\"d", "back\\slash",
+                              "\xE6\xA1\x88\xE5\x8D\xB7", "bad\xFF" "byte", "\x01ctl"})
+    write_text(d / n, n);
+  make_dir("cases with \"quotes\" and \\/sub");
+  fs::create_symlink("nowhere", d / "link");
+  grant({d.string()});
+  EXPECT_EQ(list(d.string()), ok_json(reference_listing_json(d)));
+}
+
+// A folder of many entries (read in several blocks, on several threads)
+// answers exactly what the reference listing and sort give: names that share
+// their first 15, 16 or 17 bytes, differ only after them, end there, or
+// repair to the same text (which then keep the listing's order).
+TEST_F(FilesWorld, LargeListingAnswersAsTheReference) {
+  const auto d = make_dir("many");
+  std::mt19937 rng(7);
+  const std::vector<std::string> pieces = {"a", "b", "A", "~", "\xFF", "\xFE", "\xC3\xA9", "0", "9"};
+  std::set<std::string> names;
+  for (const std::string stem : {"", "0123456789abcde", "0123456789abcdef", "0123456789abcdefg"})
+    for (const size_t goal = names.size() + 1500; names.size() < goal;) {
+      std::string n = stem;
+      const int extra = static_cast<int>(rng() % 6);
+      for (int i = 0; i < extra; ++i) n += pieces[rng() % pieces.size()];
+      if (!n.empty()) names.insert(n);
+    }
+  // Names that repair to the same text differ in size, so their order shows.
+  for (const auto& n : names) write_text(d / n, std::string(static_cast<uint8_t>(n.back()) % 5, 'x'));
+  make_dir("many/0123456789abcdef-folder");
+  grant({d.string()});
+  ASSERT_GT(std::distance(fs::directory_iterator(d), fs::directory_iterator()), 5000);
+  EXPECT_EQ(list(d.string()), ok_json(reference_listing_json(d)));
 }
 
 TEST_F(FilesWorld, LinksIntoAndOutOfGrants) {

@@ -141,7 +141,9 @@ TEST_F(Files, ListingGivesSizesKindsAndNames) {
     SCOPED_TRACE(e.name);
     ASSERT_TRUE(by_name.count(e.name));
     EXPECT_EQ(by_name[e.name].kind, e.kind);
-    if (e.size >= 0) EXPECT_EQ(by_name[e.name].size, static_cast<uint64_t>(e.size));
+    if (e.size >= 0) {
+      EXPECT_EQ(by_name[e.name].size, static_cast<uint64_t>(e.size));
+    }
   }
   // Wine shows a Linux link to a file as the file itself (no reparse
   // point); either way it is no folder.
@@ -245,7 +247,7 @@ TEST_F(Files, OpenedItemsAnswerTheirOwnFinalPathAndContent) {
   auto bytes = file->read_all();
   ASSERT_TRUE(bytes.ok()) << bytes.error().text();
   EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "abc");
-  EXPECT_FALSE(file->for_each_child([](std::string_view, const os::FileMetadata&) {}).ok());
+  EXPECT_FALSE(file->list_children().ok());
 
   // Opening asks for no access that another program's sharing mode denies;
   // reading does, and answers the sharing-violation text.
@@ -263,9 +265,9 @@ TEST_F(Files, OpenedItemsAnswerTheirOwnFinalPathAndContent) {
   auto folder = os::OpenItem::open(verbatim("\\Cases"));
   ASSERT_TRUE(folder.ok());
   std::map<std::string, os::FileKind> seen;
-  ASSERT_TRUE(folder->for_each_child([&](std::string_view name, const os::FileMetadata& m) {
-    seen[std::string(name)] = m.kind;
-  }).ok());
+  auto children = folder->list_children();
+  ASSERT_TRUE(children.ok()) << children.error().text();
+  for (size_t i = 0; i < children->size(); ++i) seen[std::string(children->name(i))] = children->metadata(i).kind;
   auto listing = os::list_directory(wide(verbatim("\\Cases")));
   ASSERT_TRUE(listing.ok());
   EXPECT_EQ(seen.size(), listing->size());
