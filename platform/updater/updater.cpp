@@ -3,11 +3,17 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/updater/minisign.h"
 
 namespace updater {
 namespace {
+
+// Progress chunks of a download: pieces closer together than kChunkGap are
+// reported together, up to kChunkBytes.
+constexpr size_t kChunkBytes = size_t{64} << 10;
+constexpr auto kChunkGap = std::chrono::milliseconds(10);
 
 constexpr char kNoValidRelease[] = "Could not fetch a valid release JSON from the remote";
 
@@ -158,12 +164,26 @@ base::Result<UpdatePackage> download_update(const Updater&, const AvailableUpdat
     if (total) (void)bytes.reserve(static_cast<size_t>(std::min<uint64_t>(*total, uint64_t{1} << 30)));
     return true;
   };
-  handlers.on_chunk = [&](std::string_view chunk) {
-    if (on_chunk) on_chunk(chunk.size(), total);
-    out_of_memory = !hasher->append(chunk);
-    return !out_of_memory;
+  // Received bytes not reported yet, and when the last report was made.
+  size_t unreported = 0;
+  auto reported_at = std::chrono::steady_clock::now() - kChunkGap;  // the first piece is reported at once
+  const auto report = [&] {
+    if (on_chunk && unreported > 0) on_chunk(unreported, total);
+    unreported = 0;
+  };
+  handlers.on_chunk = [&](std::string_view piece) {
+    out_of_memory = !hasher->append(piece);
+    if (out_of_memory) return false;
+    unreported += piece.size();
+    const auto now = std::chrono::steady_clock::now();
+    if (unreported >= kChunkBytes || now - reported_at >= kChunkGap) {
+      report();
+      reported_at = now;
+    }
+    return true;
   };
   const base::Status got = http_get(update.download_url, headers, handlers);
+  report();
   const MinisignPrehash prehash = hasher->finish();
   hasher.reset();
   if (!got) return got.error();

@@ -74,7 +74,10 @@ struct AvailableUpdate {
 base::Result<std::optional<AvailableUpdate>> check_for_update(const Updater& updater);
 
 // Called once per received chunk with its length and the announced total,
-// before the chunk is kept.
+// before the next chunk is read. Pieces that the HTTP client hands over in
+// quick succession (less than 10 ms apart, up to 64 KiB together) make one
+// chunk: a fast download is reported every 64 KiB rather than every network
+// read, a slow one piece by piece.
 using ChunkCallback = std::function<void(size_t chunk_length, std::optional<uint64_t> total)>;
 
 // The collected bytes of a package, immutable, with their BLAKE2b-512

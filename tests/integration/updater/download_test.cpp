@@ -50,6 +50,24 @@ TEST_F(Download, CallsBackOncePerChunkWithTheAnnouncedTotal) {
   EXPECT_FALSE(sent[0]["headers"].contains("accept-encoding"));
 }
 
+// A body that arrives at once comes in many pieces from the HTTP client;
+// pieces close together are reported together, and every byte exactly once,
+// the last ones too.
+TEST_F(Download, ReportsEveryByteOnceWhenPiecesComeTogether) {
+  const std::string body(size_t{3} << 20, 'b');
+  Seen seen;
+  auto r = download({{"body", body}}, seen);
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(r->size(), body.size());
+  size_t sum = 0;
+  for (const size_t n : seen.lengths) {
+    sum += n;
+    EXPECT_LE(n, size_t{(64 + 100) << 10});  // one report gathers up to 64 KiB, plus the piece that crossed it
+  }
+  EXPECT_EQ(sum, body.size());
+  EXPECT_EQ(seen.totals.back(), body.size());
+}
+
 TEST_F(Download, HasNoTotalWithoutAContentLength) {
   Seen seen;
   auto r = download({{"body", std::string(300, 'q')}, {"chunks", {100, 100, 100}}, {"delay_ms", 20}}, seen);
