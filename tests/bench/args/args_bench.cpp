@@ -2,11 +2,14 @@
 // of random bytes), the short string keys beside it, and a string key at the
 // end of a large object. Rates are MB/s of JSON text; goal: at least 400 MB/s
 // for a byte array. The *Reader cases run the full JSON reader alone, for
-// comparison.
+// comparison. The nesting pre-scan that every argument and answer passes
+// is timed on both kinds of text: numbers, and strings as a folder listing
+// writes them.
 #include <benchmark/benchmark.h>
 
 #include <random>
 
+#include "platform/base/json_nesting.h"
 #include "platform/framework/command.h"
 #include "platform/framework/command_args_internal.h"
 
@@ -106,5 +109,34 @@ void BM_StringKeyInLargeObjectReader(benchmark::State& state) {
   rate(state, args.size());
 }
 BENCHMARK(BM_StringKeyInLargeObjectReader)->Unit(benchmark::kMillisecond);
+
+// A listing answer of 10,000 entries: strings, short numbers and booleans.
+const std::string& listing_text() {
+  static const std::string text = [] {
+    std::string t = "[";
+    for (int i = 0; i < 10000; ++i) {
+      const std::string name = "entry-" + std::to_string(i) + ".txt";
+      if (i) t += ',';
+      t += R"({"name":")" + name + R"(","path":"/home/user/cases/2026/)" + name + R"(","size":)" +
+           std::to_string(i % 97) + R"(,"is_dir":false})";
+    }
+    return t + "]";
+  }();
+  return text;
+}
+
+void BM_NestingScanListing(benchmark::State& state) {
+  const std::string& text = listing_text();
+  for (auto _ : state) benchmark::DoNotOptimize(base::json_nesting_within(text));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_NestingScanListing)->Unit(benchmark::kMicrosecond);
+
+void BM_NestingScanByteArray(benchmark::State& state) {
+  const std::string& text = write_args_data_last();
+  for (auto _ : state) benchmark::DoNotOptimize(base::json_nesting_within(text));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_NestingScanByteArray)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -10,6 +10,7 @@
 namespace {
 
 using base::json_nesting_overflow;
+using base::kMaxJsonNesting;
 
 std::string nested(size_t depth, char open = '[', char close = ']') {
   return std::string(depth, open) + std::string(depth, close);
@@ -107,6 +108,44 @@ TEST(JsonNesting, AgreesWithTheReaderOnValidTexts) {
     ASSERT_TRUE(nlohmann::json::sax_parse(text, &sax)) << text;
     for (size_t limit = 0; limit < 13; ++limit)
       ASSERT_EQ(base::json_nesting_within(text, limit), sax.deepest <= limit) << text << " limit " << limit;
+  }
+}
+
+// The scan byte by byte, as written out plainly: the referee for the scan's
+// whole-block steps.
+std::optional<size_t> plain_overflow(std::string_view text, size_t limit) {
+  size_t depth = 0;
+  bool in_string = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') ++i;
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return i;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return std::nullopt;
+}
+
+// Long random texts, valid or not, where quotes, escapes and brackets fall on
+// every side of the 64-byte blocks (strings running across them, an escape
+// at a block's last byte, closers below zero, the bound reached inside a
+// block or at its edge): the same answers as the plain scan.
+TEST(JsonNesting, BlocksAgreeWithThePlainScan) {
+  std::mt19937 rng(11);
+  const char alphabet[] = {'[', ']', '{', '}', '"', '\\', 'a', ',', '1', '|', ';', '[', ']', 'a', 'a', 'a'};
+  for (int round = 0; round < 20000; ++round) {
+    std::string text(rng() % 700, 'a');
+    const unsigned dense = 1 + rng() % 16;  // from every byte a mark to one in sixteen
+    for (char& c : text)
+      if (rng() % dense == 0) c = alphabet[rng() % sizeof alphabet];
+    for (const size_t limit : {size_t{0}, size_t{1}, size_t{3}, size_t{8}, size_t{40}, kMaxJsonNesting})
+      ASSERT_EQ(json_nesting_overflow(text, limit), plain_overflow(text, limit)) << text << " limit " << limit;
   }
 }
 
