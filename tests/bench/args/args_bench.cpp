@@ -139,4 +139,16 @@ void BM_NestingScanByteArray(benchmark::State& state) {
 }
 BENCHMARK(BM_NestingScanByteArray)->Unit(benchmark::kMillisecond);
 
+// One long string with an escape every 61 bytes (as Windows paths have them).
+void BM_NestingScanEscapedString(benchmark::State& state) {
+  static const std::string text = [] {
+    std::string t = "\"";
+    for (size_t i = 0; i < 10'000'000; ++i) t += i % 61 == 0 ? "\\\\" : "a";
+    return t + "\"";
+  }();
+  for (auto _ : state) benchmark::DoNotOptimize(base::json_nesting_within(text));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_NestingScanEscapedString)->Unit(benchmark::kMillisecond);
+
 }  // namespace
