@@ -2,6 +2,7 @@
 #include "platform/base/utf.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace base {
 namespace {
@@ -83,6 +84,18 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 bool is_valid_utf8(std::string_view bytes) {
   size_t i = 0;
   while (i < bytes.size()) {
+    // Runs of ASCII, eight bytes at a time.
+    while (i + 8 <= bytes.size()) {
+      uint64_t word;
+      std::memcpy(&word, bytes.data() + i, 8);
+      if (word & 0x8080808080808080ull) break;
+      i += 8;
+    }
+    if (i == bytes.size()) break;
+    if (static_cast<uint8_t>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     char32_t cp;
     size_t bad = 0;
     const size_t n = decode_one(bytes, i, cp, bad);

@@ -13,6 +13,7 @@
 
 #include "platform/base/result.h"
 #include "platform/framework/app.h"
+#include "platform/framework/records.h"
 
 namespace fw {
 
@@ -26,6 +27,9 @@ class Responder {
   // ok with a byte array: the page receives an Array of numbers. A transport
   // without a binary route sends its JSON text (the default).
   virtual void settle_bytes(std::vector<uint8_t> bytes);
+  // ok with records: the page receives their Array of objects. A transport
+  // without a route for them sends their JSON text (the default).
+  virtual void settle_records(Records records);
 };
 
 // The JSON text of a byte array: "[0,1,255]", compact.
@@ -50,6 +54,7 @@ class CommandCall {
   // Settles the call (first call only).
   void settle(bool ok, std::string json_or_error);
   void settle_bytes(std::vector<uint8_t> bytes);
+  void settle_records(Records records);
 
  private:
   std::string name_;
@@ -76,13 +81,16 @@ struct Answer {
   // A byte-array answer (ok, `text` unused): travels as bytes and reaches
   // the page as an Array of numbers, as if JSON text of them had been sent.
   std::optional<std::vector<uint8_t>> byte_values;
+  // A records answer (ok, `text` unused): see Records.
+  std::optional<Records> table;
 
-  static Answer json(std::string json_text) { return {true, std::move(json_text), std::nullopt}; }
+  static Answer json(std::string json_text) { return {true, std::move(json_text), std::nullopt, std::nullopt}; }
   static Answer string(std::string_view s);
   static Answer optional_string(const std::optional<std::string>& s);
-  static Answer null() { return {true, "null", std::nullopt}; }
-  static Answer error(std::string text) { return {false, std::move(text), std::nullopt}; }
-  static Answer bytes(std::vector<uint8_t> values) { return {true, std::string(), std::move(values)}; }
+  static Answer null() { return {true, "null", std::nullopt, std::nullopt}; }
+  static Answer error(std::string text) { return {false, std::move(text), std::nullopt, std::nullopt}; }
+  static Answer bytes(std::vector<uint8_t> values) { return {true, std::string(), std::move(values), std::nullopt}; }
+  static Answer records(Records table) { return {true, std::string(), std::nullopt, std::move(table)}; }
 };
 
 void respond_to_page(CommandCall call, Answer answer);

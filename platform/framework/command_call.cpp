@@ -32,6 +32,14 @@ class ResponderSlot {
     }
     if (taken) taken->settle_bytes(std::move(bytes));
   }
+  void settle_records(Records records) {
+    std::unique_ptr<Responder> taken;
+    {
+      std::lock_guard lock(mutex_);
+      taken = std::move(responder_);
+    }
+    if (taken) taken->settle_records(std::move(records));
+  }
 
  private:
   std::mutex mutex_;
@@ -43,6 +51,7 @@ class SlotResponder final : public Responder {
   explicit SlotResponder(std::shared_ptr<ResponderSlot> slot) : slot_(std::move(slot)) {}
   void settle(bool ok, std::string json_or_error) override { slot_->settle(ok, std::move(json_or_error)); }
   void settle_bytes(std::vector<uint8_t> bytes) override { slot_->settle_bytes(std::move(bytes)); }
+  void settle_records(Records records) override { slot_->settle_records(std::move(records)); }
 
  private:
   std::shared_ptr<ResponderSlot> slot_;
@@ -80,7 +89,15 @@ void CommandCall::settle_bytes(std::vector<uint8_t> bytes) {
   responder->settle_bytes(std::move(bytes));
 }
 
+void CommandCall::settle_records(Records records) {
+  if (!responder_) return;
+  auto responder = std::move(responder_);
+  responder->settle_records(std::move(records));
+}
+
 void Responder::settle_bytes(std::vector<uint8_t> bytes) { settle(true, byte_array_json_text(bytes)); }
+
+void Responder::settle_records(Records records) { settle(true, records.json_text()); }
 
 std::string byte_array_json_text(std::span<const uint8_t> bytes) {
   // Each value's digits and a comma, looked up; the last comma becomes "]".
@@ -114,12 +131,13 @@ std::string byte_array_json_text(std::span<const uint8_t> bytes) {
 
 AppHandle command_app_handle(const CommandCall& call) { return call.app_; }
 
-Answer Answer::string(std::string_view s) { return {true, base::json_string(s), std::nullopt}; }
+Answer Answer::string(std::string_view s) { return {true, base::json_string(s), std::nullopt, std::nullopt}; }
 
 Answer Answer::optional_string(const std::optional<std::string>& s) { return s ? string(*s) : null(); }
 
 void respond_to_page(CommandCall call, Answer answer) {
   if (answer.ok && answer.byte_values) return call.settle_bytes(std::move(*answer.byte_values));
+  if (answer.ok && answer.table) return call.settle_records(std::move(*answer.table));
   call.settle(answer.ok, std::move(answer.text));
 }
 

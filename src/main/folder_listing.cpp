@@ -39,9 +39,6 @@ struct ByteTable {
 constexpr ByteTable kByteTable;
 
 constexpr size_t kHugeAnswer = size_t{8} << 20;
-// A fresh answer buffer from this size on is backed with memory in one call
-// before it is written, rather than one page fault per page.
-constexpr size_t kPopulateFrom = size_t{256} << 10;
 
 inline char* put_byte(char* p, uint8_t b) {
   const uint64_t e = kByteTable.entry[b];
@@ -129,46 +126,17 @@ std::vector<SortedChild> sorted_children(const os::ChildListing& listing, std::d
   return order;
 }
 
-// Appends the children in the given order as the JSON array of FolderEntry
-// objects; `folder` is the canonical folder whose children they are.
-void append_listing_json(std::string& out, std::string_view folder, const os::ChildListing& listing,
-                         const std::vector<SortedChild>& order) {
-  // "path" is the folder joined with the name: its JSON text is the folder's
-  // (with the separator) without the closing quote, then the name's without
-  // the opening one. UTF-8 repair and escaping work character by character,
-  // and the separator is ASCII, so the pieces give the same text.
-  std::string prefix = base::json_string(base::utf8_lossy(join_child_path(folder, "")));
-  prefix.pop_back();
-  // Room for the whole answer when no name needs escaping, so that a large
-  // one is not copied while it grows: per entry 41 bytes of keys, braces,
-  // "false" and the comma, up to 20 digits of size, the prefix, and the
-  // name's text twice with three quotes.
-  constexpr size_t kFixed = 41 + 20 + 3;
-  size_t room = 2 + order.size() * (kFixed + prefix.size());
-  for (const SortedChild& child : order) room += 2 * child.name.size();
-  out.reserve(out.size() + room);
-  if (out.capacity() - out.size() >= kPopulateFrom)
-    (void)os::populate_memory(out.data() + out.size(), out.capacity() - out.size());
-  std::string name_json;
-  out += '[';
-  for (size_t i = 0; i < order.size(); ++i) {
-    const SortedChild& child = order[i];
-    const os::FileMetadata& metadata = listing.metadata(child.index);
-    name_json.clear();
-    base::append_json_string(name_json, child.name);
-    if (i) out += ',';
-    out += "{\"name\":";
-    out += name_json;
-    out += ",\"path\":";
-    out += prefix;
-    out.append(name_json, 1);
-    out += ",\"size\":";
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, metadata.size).ptr;
-    out.append(digits, end);
-    out += metadata.kind == os::FileKind::Directory ? ",\"is_dir\":true}" : ",\"is_dir\":false}";
-  }
-  out += ']';
+// The children in the given order as FolderEntry records; `folder` is the
+// canonical folder whose children they are. "path" is the folder joined with
+// the name, so it travels as the folder's text and the names.
+base::Result<fw::Records> listing_records(std::string_view folder, const os::ChildListing& listing,
+                                          const std::vector<SortedChild>& order) {
+  fw::RecordsBuilder records(order.size());
+  records.texts("name", "", [&](size_t i) { return order[i].name; });
+  records.texts_like("path", join_child_path(folder, ""), 0);
+  records.numbers("size", [&](size_t i) { return listing.metadata(order[i].index).size; });
+  records.flags("is_dir", [&](size_t i) { return listing.metadata(order[i].index).kind == os::FileKind::Directory; });
+  return std::move(records).finish();
 }
 
 fw::Answer list_folder_answer(const fw::CommandCall& call) {
@@ -183,9 +151,9 @@ fw::Answer list_folder_answer(const fw::CommandCall& call) {
   if (!listing) return fw::Answer::error(listing.error().text());
   std::deque<std::string> repaired;
   const std::vector<SortedChild> order = sorted_children(*listing, repaired);
-  std::string out;
-  append_listing_json(out, folder->path, *listing, order);
-  return fw::Answer::json(std::move(out));
+  auto records = listing_records(folder->path, *listing, order);
+  if (!records) return fw::Answer::error(records.error().text());
+  return fw::Answer::records(std::move(*records));
 }
 
 // The answer of read_file for the bytes read: the one place that decides

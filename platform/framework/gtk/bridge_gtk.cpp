@@ -121,9 +121,13 @@ os::UniqueFd sealed_memfd(const void* data, size_t size) {
 
 PreparedAnswer prepare(bridge::Reply reply) {
   PreparedAnswer out;
-  const bool bytes = reply.kind == bridge::Reply::Kind::Bytes;
-  out.kind = bytes ? protocol::kKindBytes
-                   : reply.kind == bridge::Reply::Kind::Json ? protocol::kKindJson : protocol::kKindError;
+  const bool bytes = reply.kind == bridge::Reply::Kind::Bytes || reply.kind == bridge::Reply::Kind::Records;
+  switch (reply.kind) {
+    case bridge::Reply::Kind::Json: out.kind = protocol::kKindJson; break;
+    case bridge::Reply::Kind::Bytes: out.kind = protocol::kKindBytes; break;
+    case bridge::Reply::Kind::Records: out.kind = protocol::kKindRecords; break;
+    case bridge::Reply::Kind::Error: out.kind = protocol::kKindError; break;
+  }
   const void* data = bytes ? static_cast<const void*>(reply.bytes.data()) : reply.text.data();
   out.length = bytes ? reply.bytes.size() : reply.text.size();
   if (out.length >= protocol::kInlineLimit) out.memfd = sealed_memfd(data, out.length);
@@ -145,7 +149,7 @@ void send_answer(WebKitUserMessage* message, const PreparedAnswer& answer) {
   if (answer.memfd.valid()) {
     fds = g_unix_fd_list_new();
     handle = g_unix_fd_list_append(fds, answer.memfd.get(), nullptr);  // duplicates
-  } else if (answer.kind == protocol::kKindBytes) {
+  } else if (answer.kind == protocol::kKindBytes || answer.kind == protocol::kKindRecords) {
     data = answer.inline_bytes.data();
     size = answer.inline_bytes.size();
   } else {

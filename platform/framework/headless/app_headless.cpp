@@ -80,8 +80,9 @@ std::optional<PageCallReply> TestApp::invoke(const std::string& window_label, co
   const bool posted = backend->post([state = impl_->state, backend, pending, source, command, args_json] {
     bridge::deliver_call(AppHandle(state), source, command, args_json, [backend, pending](bridge::Reply reply) {
       const bool bytes = reply.kind == bridge::Reply::Kind::Bytes;
+      const bool records = reply.kind == bridge::Reply::Kind::Records;
       auto settled = std::make_shared<PageCallReply>(
-          PageCallReply{reply.ok(), reply.ok() ? reply.json_text() : std::move(reply.text), bytes});
+          PageCallReply{reply.ok(), reply.ok() ? reply.json_text() : std::move(reply.text), bytes, records});
       const auto record = [backend, pending, settled] {
         {
           std::lock_guard lock(pending->mutex);

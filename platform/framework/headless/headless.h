@@ -22,6 +22,8 @@ struct PageCallReply {
   // The answer came as a byte array (`text` is then the JSON text of the
   // Array of numbers the page receives).
   bool bytes = false;
+  // The answer came as records (`text` is then their JSON text).
+  bool records = false;
 };
 
 struct EmittedEvent {

@@ -4,7 +4,8 @@
 // window and deleted here, before any script of the page can see it):
 //   post(id, cmd, argsJson); answers come to `settle(id, kind, value)` with
 //   kind "json" (the answer's JSON text), "bytes" (a Uint8Array, settled as
-//   an Array of numbers) or "error" (the error text).
+//   an Array of numbers), "records" (columns, settled as an Array of
+//   objects) or "error" (the error text).
 // Otherwise they travel as DOM events to the bridge in the isolated world,
 // as strings:
 //   request  "__desktop_ipc_request":  `${id}\n${JSON.stringify(cmd)}\n${argsJson}`
@@ -56,6 +57,50 @@
     entry.resolve(value);
   };
 
+  // What JSON.parse of the records' JSON text would give. Every object is
+  // a copy of one made by JSON.parse from the keys, so each key is an own
+  // data property, in column order, as JSON.parse makes them (and a setter
+  // the page puts on Object.prototype is never called); the values are then
+  // filled in column by column. `value` is [count, column...] as the
+  // extension hands it over.
+  const buildRecords = (value) => {
+    const count = value[0];
+    const columns = value.length - 1;
+    let keys = "{";
+    for (let c = 1; c <= columns; c++) keys += (c > 1 ? "," : "") + stringify(value[c][1]) + ":null";
+    const shape = parse(keys + "}");
+    const out = new NativeArray(count);
+    for (let i = 0; i < count; i++) out[i] = { ...shape };
+    const parts = new NativeArray(columns + 1);
+    for (let c = 1; c <= columns; c++) {
+      const column = value[c];
+      const kind = column[0];
+      const key = column[1];
+      if (kind === 0 || kind === 1) {
+        const prefix = column[2];
+        let own;
+        if (kind === 0) {
+          const text = column[3];
+          const starts = column[4];
+          own = new NativeArray(count);
+          for (let i = 0; i < count; i++) own[i] = slice(text, starts[i], starts[i + 1]);
+          parts[c] = own;
+        } else {
+          own = parts[column[3] + 1];
+        }
+        if (prefix === "") for (let i = 0; i < count; i++) out[i][key] = own[i];
+        else for (let i = 0; i < count; i++) out[i][key] = prefix + own[i];
+      } else if (kind === 2) {
+        const numbers = column[2];
+        for (let i = 0; i < count; i++) out[i][key] = numbers[i];
+      } else {
+        const flags = column[2];
+        for (let i = 0; i < count; i++) out[i][key] = flags[i] === 1;
+      }
+    }
+    return out;
+  };
+
   // The bridge extension's post function, or null without it.
   const nativePost = (() => {
     const connect = window.__velkoNativeBridge;
@@ -73,6 +118,15 @@
         const numbers = new NativeArray(n);
         for (let i = 0; i < n; i++) numbers[i] = value[i];
         entry.resolve(numbers);
+      } else if (kind === "records") {
+        let records;
+        try {
+          records = buildRecords(value);
+        } catch (error) {
+          entry.reject(toStringOf(error));
+          return;
+        }
+        entry.resolve(records);
       } else {
         entry.reject(value);
       }

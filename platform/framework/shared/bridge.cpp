@@ -54,6 +54,10 @@ class BridgeResponder : public Responder {
   void settle_bytes(std::vector<uint8_t> bytes) override {
     once_->reply(Reply{Reply::Kind::Bytes, std::string(), std::move(bytes)});
   }
+  // Records are an Array of flat objects: nothing to bound either.
+  void settle_records(Records records) override {
+    once_->reply(Reply{Reply::Kind::Records, std::string(), std::move(records).take_encoded()});
+  }
 
  private:
   std::shared_ptr<ReplyOnce> once_;
@@ -132,7 +136,11 @@ void deliver_call(const AppHandle& app, const CallSource& source, std::string co
   if (!taken) once->reply(false, not_found);
 }
 
-std::string Reply::json_text() const { return kind == Kind::Bytes ? byte_array_json_text(bytes) : text; }
+std::string Reply::json_text() const {
+  if (kind == Kind::Bytes) return byte_array_json_text(bytes);
+  if (kind == Kind::Records) return records_json_text(bytes);
+  return text;
+}
 
 std::string reply_text(bool ok, std::string_view text) {
   std::string out = ok ? "ok\n" : "err\n";

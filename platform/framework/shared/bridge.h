@@ -34,15 +34,17 @@ bool is_local_page(std::string_view href);
 CallSource call_source(std::string window_label, std::string webview_label, std::string_view href);
 
 // The answer of a call: JSON text, a byte array (which the page receives as
-// an Array of numbers), or an error text.
+// an Array of numbers), records (an Array of objects, see Records) or an
+// error text.
 struct Reply {
-  enum class Kind { Json, Bytes, Error };
+  enum class Kind { Json, Bytes, Records, Error };
   Kind kind = Kind::Error;
   std::string text;            // Json and Error
-  std::vector<uint8_t> bytes;  // Bytes
+  std::vector<uint8_t> bytes;  // Bytes; Records in their encoded form
 
   bool ok() const { return kind != Kind::Error; }
-  // The JSON text of an ok answer (the bytes' array text for Bytes).
+  // The JSON text of an ok answer (the bytes' array text for Bytes, the
+  // records' for Records).
   std::string json_text() const;
   static Reply json(std::string text) { return {Kind::Json, std::move(text), {}}; }
   static Reply error(std::string text) { return {Kind::Error, std::move(text), {}}; }

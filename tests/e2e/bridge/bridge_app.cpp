@@ -1,10 +1,12 @@
 // The bridge's routes in the real window: the real page API on pages of a
 // test server (the runner passes the first URL in VELKO_E2E_URL), a grant
 // check that lets calls through and remembers the caller, and commands that
-// answer JSON, bytes and errors of every size, some late from a worker.
+// answer JSON, bytes, records and errors of every size, some late from a
+// worker.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -38,6 +40,26 @@ bool handle(fw::CommandCall call) {
     std::vector<uint8_t> bytes(size_arg(args));
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 7 + 3);
     fw::respond_to_page(std::move(call), std::move(bytes));
+  } else if (name == "records" || name == "records_json") {  // `size` records; as records or as their JSON text
+    const size_t n = size_arg(args);
+    std::vector<std::string> names(n);
+    for (size_t i = 0; i < n; ++i) names[i] = (i % 5 == 0 ? "é\"\\\n中😀" : "n") + std::to_string(i);
+    fw::RecordsBuilder b(n);
+    b.texts("name", "", [&](size_t i) { return std::string_view(names[i]); });
+    b.texts_like("path", "/案/\"", 0);
+    b.numbers("size", [](size_t i) {
+      return i == 1 ? (uint64_t{1} << 53) + 1 : i == 2 ? std::numeric_limits<uint64_t>::max() : i * 7;
+    });
+    b.flags("is_dir", [](size_t i) { return i % 3 == 0; });
+    b.flags("__proto__", [](size_t i) { return i % 2 == 0; });
+    auto table = std::move(b).finish();
+    if (!table) {
+      fw::respond_to_page(std::move(call), fw::Answer::error(table.error().text()));
+    } else if (name == "records") {
+      fw::respond_to_page(std::move(call), fw::Answer::records(std::move(*table)));
+    } else {
+      fw::respond_to_page(std::move(call), fw::Answer::json(table->json_text()));
+    }
   } else if (name == "fail") {  // an error text of `size` bytes (at least the fixed part)
     std::string text = "找不到这个文件";
     while (text.size() < size_arg(args)) text += "·x";

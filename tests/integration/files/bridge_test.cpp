@@ -116,10 +116,13 @@ TEST_F(FilesInApp, PageCallsThroughTheBridge) {
   const auto written = page_call(service, "write_to_folder",
                                  {{"dir", cases.string()}, {"name", "a.txt"}, {"data", {97, 98, 99}}});
   EXPECT_TRUE(written.ok) << written.text;
-  EXPECT_EQ(page_call(service, "read_file", {{"path", (cases / "a.txt").string()}}).text, "[97,98,99]");
-  EXPECT_EQ(page_call(local, "list_folder", {{"path", cases.string()}}).text,
-            "[{\"name\":\"a.txt\",\"path\":" + base::json_string((cases / "a.txt").string()) +
-                ",\"size\":3,\"is_dir\":false}]");
+  const auto read = page_call(service, "read_file", {{"path", (cases / "a.txt").string()}});
+  EXPECT_EQ(read.text, "[97,98,99]");
+  EXPECT_TRUE(read.bytes);  // the binary route, where the window has one
+  const auto listed = page_call(local, "list_folder", {{"path", cases.string()}});
+  EXPECT_EQ(listed.text, "[{\"name\":\"a.txt\",\"path\":" + base::json_string((cases / "a.txt").string()) +
+                             ",\"size\":3,\"is_dir\":false}]");
+  EXPECT_TRUE(listed.records);
   // Another origin reaches none of them.
   const auto refused = page_call("http://localhost:18799/", "read_file", {{"path", (cases / "a.txt").string()}});
   EXPECT_FALSE(refused.ok);

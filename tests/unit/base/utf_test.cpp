@@ -29,6 +29,19 @@ TEST(Utf8, ValidityAndLossyReplacement) {
   }
 }
 
+// ASCII is checked eight bytes at a time: a bad byte or a character at any
+// place in or across those words is still seen.
+TEST(Utf8, EveryPlaceInALongAsciiRun) {
+  for (size_t at = 0; at <= 24; ++at) {
+    std::string text(24, 'a');
+    EXPECT_TRUE(base::is_valid_utf8(std::string(text).insert(at, "\xE6\x9C\xAC"))) << at;
+    EXPECT_TRUE(base::is_valid_utf8(std::string(text).insert(at, "\xF0\x9F\x98\x80"))) << at;
+    EXPECT_FALSE(base::is_valid_utf8(std::string(text).insert(at, "\x80"))) << at;
+    EXPECT_FALSE(base::is_valid_utf8(std::string(text).insert(at, "\xE6\x9C"))) << at;
+    EXPECT_FALSE(base::is_valid_utf8(std::string(text).insert(at, "\xC0\xAF"))) << at;
+  }
+}
+
 TEST(Utf16, UnpairedSurrogatesBecomeReplacement) {
   EXPECT_EQ(base::utf16_to_utf8_lossy(u"a\xD83D\xDE00z"), "a\xF0\x9F\x98\x80z");
   EXPECT_EQ(base::utf16_to_utf8_lossy(std::u16string(u"a") + char16_t(0xD800) + u"b"), "a\xEF\xBF\xBD" "b");

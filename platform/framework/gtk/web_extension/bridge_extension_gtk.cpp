@@ -9,9 +9,17 @@
 // webview with the frame's URL as WebKit knows it; the answer comes back as
 // the reply to that message and is handed to `deliver(id, kind, value)` of
 // the same document: kind "json" with the answer's text as a string, "bytes"
-// with a Uint8Array, "error" with the error text. Large answers arrive in a
-// sealed memfd and are read straight into the page world's string or typed
-// array, so no text of them crosses between worlds or is copied by IPC.
+// with a Uint8Array, "records" with the columns of records (below), "error"
+// with the error text. Large answers arrive in a sealed memfd and are read
+// straight into the page world's strings and typed arrays, so no text of them
+// crosses between worlds or is copied by IPC.
+//
+// Records reach the page API as [count, column...], each column an Array:
+//   texts       [0, key, prefix, text, Uint32Array of count + 1 part starts
+//               in the text, in UTF-16 units]
+//   texts_like  [1, key, prefix, index of the texts column]
+//   numbers     [2, key, Float64Array]
+//   flags       [3, key, Uint8Array]
 //
 // Nothing is delivered to another page, another frame, another script world
 // or a later document of the same frame: the reply is dropped then.
@@ -28,6 +36,7 @@
 #include <string>
 
 #include "platform/framework/gtk/web_extension/bridge_protocol.h"
+#include "platform/framework/records.h"
 #include "platform/os/unique_fd_posix.h"
 
 namespace {
@@ -157,6 +166,98 @@ JSCValue* string_value(JSCContext* context, const char* data, size_t size) {
   return value;
 }
 
+bool is_ascii(std::string_view text) {
+  uint64_t any = 0;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    any |= word;
+  }
+  for (; i < text.size(); ++i) any |= static_cast<uint8_t>(text[i]);
+  return (any & 0x8080808080808080ull) == 0;
+}
+
+// Where each part of a texts column starts in the page's string, in UTF-16
+// units (count + 1 of them): one unit per character, two for a 4-byte one;
+// in ASCII text the byte offsets themselves.
+void put_part_starts(const fw::RecordsColumn& column, size_t count, uint32_t* units) {
+  units[0] = 0;
+  if (is_ascii(column.text)) {
+    for (size_t r = 0; r < count; ++r) units[r + 1] = fw::RecordsView::end_of(column, r);
+    return;
+  }
+  uint32_t n = 0;
+  size_t byte = 0;
+  for (size_t r = 0; r < count; ++r) {
+    for (const size_t end = fw::RecordsView::end_of(column, r); byte < end; ++byte) {
+      const auto b = static_cast<uint8_t>(column.text[byte]);
+      n += ((b & 0xC0) != 0x80) + (b >= 0xF0);
+    }
+    units[r + 1] = n;
+  }
+}
+
+JSCValue* typed_array(JSCContext* context, JSCTypedArrayType type, size_t count, void*& data) {
+  JSCValue* value = jsc_value_new_typed_array(context, type, count);
+  gsize room = 0;
+  data = jsc_value_typed_array_get_data(value, &room);
+  return value;
+}
+
+// Appends `item` to the array `list` and releases it.
+void push(JSCValue* list, guint& at, JSCValue* item) {
+  jsc_value_object_set_property_at_index(list, at++, item);
+  g_object_unref(item);
+}
+
+// The records' columns as the page API builds them into objects (see the
+// top of this file); null when the body does not decode.
+JSCValue* records_value(JSCContext* context, const char* data, size_t size) {
+  auto view = fw::decode_records({reinterpret_cast<const uint8_t*>(data), size});
+  if (!view) return nullptr;
+  const size_t count = view->count;
+  JSCValue* out = jsc_value_new_array(context, G_TYPE_NONE);
+  guint at = 0;
+  push(out, at, jsc_value_new_number(context, double(count)));
+  for (const fw::RecordsColumn& column : view->columns) {
+    JSCValue* item = jsc_value_new_array(context, G_TYPE_NONE);
+    guint i = 0;
+    push(item, i, jsc_value_new_number(context, double(uint8_t(column.kind))));
+    push(item, i, string_value(context, column.key.data(), column.key.size()));
+    void* values = nullptr;
+    switch (column.kind) {
+      case fw::RecordsColumnKind::Texts: {
+        push(item, i, string_value(context, column.prefix.data(), column.prefix.size()));
+        push(item, i, string_value(context, column.text.data(), column.text.size()));
+        JSCValue* starts = typed_array(context, JSC_TYPED_ARRAY_UINT32, count + 1, values);
+        if (values) put_part_starts(column, count, static_cast<uint32_t*>(values));
+        push(item, i, starts);
+        break;
+      }
+      case fw::RecordsColumnKind::TextsLike:
+        push(item, i, string_value(context, column.prefix.data(), column.prefix.size()));
+        push(item, i, jsc_value_new_number(context, double(column.like)));
+        break;
+      case fw::RecordsColumnKind::Numbers: {
+        JSCValue* numbers = typed_array(context, JSC_TYPED_ARRAY_FLOAT64, count, values);
+        auto* doubles = static_cast<double*>(values);
+        for (size_t r = 0; r < count && doubles; ++r) doubles[r] = double(fw::RecordsView::number(column, r));
+        push(item, i, numbers);
+        break;
+      }
+      case fw::RecordsColumnKind::Flags: {
+        JSCValue* flags = typed_array(context, JSC_TYPED_ARRAY_UINT8, count, values);
+        if (values && count) std::memcpy(values, column.values, count);
+        push(item, i, flags);
+        break;
+      }
+    }
+    push(out, at, item);
+  }
+  return out;
+}
+
 // Hands one reply to the page API of the calling document.
 void deliver_reply(const Waiting& call, WebKitUserMessage* reply) {
   Document* doc = still_current(call.page_id, call.generation, call.frame_id, call.origin);
@@ -184,6 +285,12 @@ void deliver_reply(const Waiting& call, WebKitUserMessage* reply) {
         gsize room = 0;
         void* data = jsc_value_typed_array_get_data(value, &room);
         if (data && room >= body.size() && body.size()) std::memcpy(data, body.data(), body.size());
+      } else if (kind == kKindRecords) {
+        value = records_value(context, body.data(), body.size());
+        if (value)
+          kind_name = "records";
+        else
+          value = jsc_value_new_string(context, "invalid IPC answer");
       } else {
         kind_name = kind == kKindJson ? "json" : "error";
         value = string_value(context, body.data(), body.size());

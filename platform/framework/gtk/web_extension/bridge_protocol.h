@@ -25,6 +25,7 @@ inline constexpr const char* kAnswerType = "(yhtay)";
 inline constexpr uint8_t kKindJson = 0;
 inline constexpr uint8_t kKindBytes = 1;
 inline constexpr uint8_t kKindError = 2;
+inline constexpr uint8_t kKindRecords = 3;  // the body is encoded records (platform/framework/records.h)
 
 // Bodies from this size on travel in a memfd.
 inline constexpr uint64_t kInlineLimit = 64 * 1024;

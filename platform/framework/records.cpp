@@ -1,0 +1,159 @@
+// no OS calls here
+#include "platform/framework/records.h"
+
+#include <charconv>
+#include <cstring>
+#include <limits>
+
+#include "platform/base/json_write.h"
+#include "platform/base/utf.h"
+
+namespace fw {
+
+RecordsBuilder::RecordsBuilder(size_t count) : count_(count) {
+  if (count > std::numeric_limits<uint32_t>::max()) error_ = "too many records";
+  put_u32(count);
+  put_u32(0);  // the column count, set by finish()
+}
+
+void RecordsBuilder::put_u32(uint64_t v) {
+  if (v > std::numeric_limits<uint32_t>::max()) {
+    if (error_.empty()) error_ = "records too large";
+    v = 0;
+  }
+  for (int b = 0; b < 4; ++b) out_.push_back(static_cast<uint8_t>(v >> (8 * b)));
+}
+
+void RecordsBuilder::put_text(std::string_view text) {
+  if (base::is_valid_utf8(text)) {
+    put_u32(text.size());
+    out_.insert(out_.end(), text.begin(), text.end());
+  } else {
+    put_text(base::utf8_lossy(text));
+  }
+}
+
+void RecordsBuilder::begin_column(std::string_view key, RecordsColumnKind kind) {
+  for (const std::string& k : keys_)
+    if (k == key && error_.empty()) error_ = "repeated key";
+  keys_.emplace_back(key);
+  kinds_.push_back(kind);
+  ++columns_;
+  out_.push_back(static_cast<uint8_t>(kind));
+  put_text(key);
+}
+
+uint8_t* RecordsBuilder::begin_fixed(std::string_view key, RecordsColumnKind kind, size_t width) {
+  begin_column(key, kind);
+  const size_t at = out_.size();
+  out_.resize(at + count_ * width);
+  return out_.data() + at;
+}
+
+void RecordsBuilder::begin_texts(std::string_view key, std::string_view prefix, size_t bytes) {
+  begin_column(key, RecordsColumnKind::Texts);
+  put_text(prefix);
+  put_u32(0);  // the text's length, set by end_texts()
+  text_start_ = out_.size();
+  out_.reserve(out_.size() + bytes + 4 * count_);
+  ends_.clear();
+  ends_.reserve(count_);
+}
+
+void RecordsBuilder::add_part(std::string_view part) {
+  if (base::is_valid_utf8(part)) {
+    out_.insert(out_.end(), part.begin(), part.end());
+  } else {
+    const std::string repaired = base::utf8_lossy(part);
+    out_.insert(out_.end(), repaired.begin(), repaired.end());
+  }
+  const size_t end = out_.size() - text_start_;
+  if (end > std::numeric_limits<uint32_t>::max() && error_.empty()) error_ = "records too large";
+  ends_.push_back(static_cast<uint32_t>(end));
+}
+
+void RecordsBuilder::end_texts() {
+  const size_t length = out_.size() - text_start_;
+  for (int b = 0; b < 4; ++b) out_[text_start_ - 4 + b] = static_cast<uint8_t>(length >> (8 * b));
+  const size_t at = out_.size();
+  out_.resize(at + 4 * ends_.size());
+  uint8_t* p = out_.data() + at;
+  for (uint32_t end : ends_) {
+    for (int b = 0; b < 4; ++b) *p++ = static_cast<uint8_t>(end >> (8 * b));
+  }
+}
+
+void RecordsBuilder::texts_like(std::string_view key, std::string_view prefix, size_t column) {
+  begin_column(key, RecordsColumnKind::TextsLike);
+  put_text(prefix);
+  if ((column >= kinds_.size() - 1 || kinds_[column] != RecordsColumnKind::Texts) && error_.empty())
+    error_ = "texts_like without its texts column";
+  put_u32(column);
+}
+
+base::Result<Records> RecordsBuilder::finish() && {
+  if (error_.empty() && count_ > 0 && columns_ == 0) error_ = "records without columns";
+  if (!error_.empty()) return base::Error(error_);
+  for (int b = 0; b < 4; ++b) out_[4 + b] = static_cast<uint8_t>(columns_ >> (8 * b));
+  Records records;
+  records.count_ = count_;
+  records.encoded_ = std::move(out_);
+  return records;
+}
+
+std::string Records::json_text() const { return records_json_text(encoded_); }
+
+std::string records_json_text(std::span<const uint8_t> encoded) {
+  auto view = decode_records(encoded);
+  if (!view) return "null";
+  struct Column {
+    std::string head;  // ,"key": (the first without the comma) and a text's prefix without its closing quote
+  };
+  std::vector<Column> columns;
+  for (size_t c = 0; c < view->columns.size(); ++c) {
+    const RecordsColumn& column = view->columns[c];
+    std::string head = c == 0 ? "" : ",";
+    base::append_json_string(head, column.key);
+    head += ':';
+    if (column.kind == RecordsColumnKind::Texts || column.kind == RecordsColumnKind::TextsLike) {
+      // Escaping goes character by character, so the prefix's text without
+      // its closing quote and a part's without its opening one make up the
+      // text of the whole value.
+      base::append_json_string(head, column.prefix);
+      head.pop_back();
+    }
+    columns.push_back({std::move(head)});
+  }
+  std::string out;
+  out.reserve(2 + encoded.size() * 2);
+  out += '[';
+  std::string part;
+  for (size_t i = 0; i < view->count; ++i) {
+    out += i ? ",{" : "{";
+    for (size_t c = 0; c < view->columns.size(); ++c) {
+      const RecordsColumn& column = view->columns[c];
+      out += columns[c].head;
+      switch (column.kind) {
+        case RecordsColumnKind::Texts:
+        case RecordsColumnKind::TextsLike:
+          part.clear();
+          base::append_json_string(part, view->part(c, i));
+          out.append(part, 1);
+          break;
+        case RecordsColumnKind::Numbers: {
+          char digits[24];
+          out.append(digits, std::to_chars(digits, digits + sizeof digits, RecordsView::number(column, i)).ptr);
+          break;
+        }
+        case RecordsColumnKind::Flags:
+          out += RecordsView::flag(column, i) ? "true" : "false";
+          break;
+      }
+    }
+    out += '}';
+  }
+  out += ']';
+  return out;
+}
+
+}  // namespace fw
