@@ -29,6 +29,11 @@ void append_escape(std::string& out, unsigned char u) {
 void append_json_string(std::string& out, std::string_view text) {
   out.reserve(out.size() + text.size() + 2);
   out += '"';
+  append_json_string_chars(out, text);
+  out += '"';
+}
+
+void append_json_string_chars(std::string& out, std::string_view text) {
   // Plain runs are appended whole; only the bytes that need it are escaped.
   size_t run = 0;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -39,7 +44,6 @@ void append_json_string(std::string& out, std::string_view text) {
     run = i + 1;
   }
   out.append(text.data() + run, text.size() - run);
-  out += '"';
 }
 
 std::string json_string(std::string_view text) {

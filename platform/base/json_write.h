@@ -11,6 +11,9 @@ namespace base {
 // (lower-case hex), everything else as its bytes; `/` is not escaped.
 void append_json_string(std::string& out, std::string_view text);
 
+// Appends what goes between the quotes of that literal.
+void append_json_string_chars(std::string& out, std::string_view text);
+
 // The same, as a new string.
 std::string json_string(std::string_view text);
 

@@ -55,7 +55,9 @@ void RecordsBuilder::begin_texts(std::string_view key, std::string_view prefix, 
   put_text(prefix);
   put_u32(0);  // the text's length, set by end_texts()
   text_start_ = out_.size();
-  out_.reserve(out_.size() + bytes + 4 * count_);
+  // The text and its ends, and room for a number and a flag column after
+  // them, so that a usual table is not moved to fresh memory while it grows.
+  out_.reserve(out_.size() + bytes + 4 * count_ + 9 * count_ + 64);
   ends_.clear();
   ends_.reserve(count_);
 }
@@ -106,39 +108,39 @@ std::string Records::json_text() const { return records_json_text(encoded_); }
 std::string records_json_text(std::span<const uint8_t> encoded) {
   auto view = decode_records(encoded);
   if (!view) return "null";
-  struct Column {
-    std::string head;  // ,"key": (the first without the comma) and a text's prefix without its closing quote
-  };
-  std::vector<Column> columns;
+  // Per column the text before its value: the key (after a comma but for
+  // the first) and, for texts, the opening quote and the prefix's
+  // characters. Room for a record without escapes: the heads, the braces
+  // and comma, a quote, 20 digits or "false" per value, and the parts.
+  std::vector<std::string> heads;
+  size_t room = 2;
   for (size_t c = 0; c < view->columns.size(); ++c) {
     const RecordsColumn& column = view->columns[c];
     std::string head = c == 0 ? "" : ",";
     base::append_json_string(head, column.key);
     head += ':';
     if (column.kind == RecordsColumnKind::Texts || column.kind == RecordsColumnKind::TextsLike) {
-      // Escaping goes character by character, so the prefix's text without
-      // its closing quote and a part's without its opening one make up the
-      // text of the whole value.
-      base::append_json_string(head, column.prefix);
-      head.pop_back();
+      head += '"';
+      base::append_json_string_chars(head, column.prefix);
     }
-    columns.push_back({std::move(head)});
+    const RecordsColumn& parts = column.kind == RecordsColumnKind::TextsLike ? view->columns[column.like] : column;
+    room += view->count * (head.size() + 20) + parts.text.size();
+    heads.push_back(std::move(head));
   }
+  room += view->count * 3;
   std::string out;
-  out.reserve(2 + encoded.size() * 2);
+  out.reserve(room);
   out += '[';
-  std::string part;
   for (size_t i = 0; i < view->count; ++i) {
     out += i ? ",{" : "{";
     for (size_t c = 0; c < view->columns.size(); ++c) {
       const RecordsColumn& column = view->columns[c];
-      out += columns[c].head;
+      out += heads[c];
       switch (column.kind) {
         case RecordsColumnKind::Texts:
         case RecordsColumnKind::TextsLike:
-          part.clear();
-          base::append_json_string(part, view->part(c, i));
-          out.append(part, 1);
+          base::append_json_string_chars(out, view->part(c, i));
+          out += '"';
           break;
         case RecordsColumnKind::Numbers: {
           char digits[24];

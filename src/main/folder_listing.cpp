@@ -79,18 +79,23 @@ bool name_before(std::string_view a, std::string_view b) {
   return c != 0 ? c < 0 : a.size() < b.size();
 }
 
-// A child in the answer's order: its name as the page sees it (UTF-8,
-// invalid bytes as U+FFFD), the name's first sixteen bytes as two big-endian
-// numbers (zero-padded), which order as the bytes do, and its place in the
-// listing.
-struct SortedChild {
+// A child as the answer sorts it: its name as the page sees it (UTF-8,
+// invalid bytes as U+FFFD) and the name's first sixteen bytes as two
+// big-endian numbers (zero-padded), which order as the bytes do.
+struct ChildKey {
   uint64_t head = 0;
   uint64_t next = 0;
   std::string_view name;
-  uint32_t index = 0;
+  bool same_key(const ChildKey& o) const { return head == o.head && next == o.next; }
 };
 
 constexpr size_t kKeyBytes = 16;
+// A fresh buffer from this size on is backed with memory in one call before
+// it is written, rather than one page fault per page.
+constexpr size_t kPopulateFrom = size_t{64} << 10;
+// Below this many children a comparison sort is as quick as the radix
+// sort's counting passes.
+constexpr size_t kRadixFrom = 64;
 
 uint64_t big_endian_at(const uint8_t* b) {
   uint64_t v = 0;
@@ -98,44 +103,82 @@ uint64_t big_endian_at(const uint8_t* b) {
   return v;
 }
 
-// The children of `listing` sorted by name (stable: equal names keep the
-// listing's order). Most pairs differ in their first sixteen bytes, so the
-// names themselves are rarely read. A name holds no NUL, so equal keys of
-// a name shorter than sixteen bytes mean equal names. Repaired names are
-// kept in `repaired`.
-std::vector<SortedChild> sorted_children(const os::ChildListing& listing, std::deque<std::string>& repaired) {
-  std::vector<SortedChild> order(listing.size());
-  for (size_t i = 0; i < listing.size(); ++i) {
+// The children's keys (in listing order) and the answer's order of them:
+// by name, equal names in listing order.
+struct SortedChildren {
+  std::vector<ChildKey> keys;
+  std::vector<uint32_t> order;
+};
+
+// Names are sorted by their keys with a stable LSD radix sort, one byte a
+// pass, that skips the byte places where all keys agree (names of one
+// folder often share a long start), then each run of equal keys by the rest
+// of the names (stable too). A name holds no NUL, so equal keys of a name
+// shorter than sixteen bytes mean equal names. Repaired names are kept in
+// `repaired`.
+SortedChildren sorted_children(const os::ChildListing& listing, std::deque<std::string>& repaired) {
+  const size_t n = listing.size();
+  SortedChildren out;
+  out.keys.reserve(n);
+  if (n * sizeof(ChildKey) >= kPopulateFrom) (void)os::populate_memory(out.keys.data(), n * sizeof(ChildKey));
+  out.keys.resize(n);
+  out.order.resize(n);
+  uint64_t differ[2] = {0, 0};
+  for (size_t i = 0; i < n; ++i) {
     std::string_view name = listing.name(i);
     if (!base::is_valid_utf8(name)) name = repaired.emplace_back(base::utf8_lossy(name));
     uint8_t b[kKeyBytes] = {};
     std::memcpy(b, name.data(), std::min(name.size(), kKeyBytes));
-    order[i] = SortedChild{
-        .head = big_endian_at(b), .next = big_endian_at(b + 8), .name = name, .index = static_cast<uint32_t>(i)};
+    ChildKey& key = out.keys[i];
+    key = ChildKey{.head = big_endian_at(b), .next = big_endian_at(b + 8), .name = name};
+    differ[0] |= key.head ^ out.keys[0].head;
+    differ[1] |= key.next ^ out.keys[0].next;
+    out.order[i] = static_cast<uint32_t>(i);
   }
-  std::sort(order.begin(), order.end(), [](const SortedChild& a, const SortedChild& b) {
-    if (a.head != b.head) return a.head < b.head;
-    if (a.next != b.next) return a.next < b.next;
-    if (a.name.size() > kKeyBytes || b.name.size() > kKeyBytes) {
-      const std::string_view x = a.name.substr(std::min(a.name.size(), kKeyBytes));
-      const std::string_view y = b.name.substr(std::min(b.name.size(), kKeyBytes));
-      if (x != y) return name_before(x, y);
-    }
-    return a.index < b.index;
-  });
-  return order;
+  const std::vector<ChildKey>& keys = out.keys;
+  const auto rest = [&](uint32_t i) { return keys[i].name.substr(std::min(keys[i].name.size(), kKeyBytes)); };
+  if (n < kRadixFrom) {
+    std::stable_sort(out.order.begin(), out.order.end(), [&](uint32_t a, uint32_t b) {
+      if (keys[a].head != keys[b].head) return keys[a].head < keys[b].head;
+      if (keys[a].next != keys[b].next) return keys[a].next < keys[b].next;
+      return name_before(rest(a), rest(b));
+    });
+    return out;
+  }
+  std::vector<uint32_t> spare(n);
+  for (int place = kKeyBytes - 1; place >= 0; --place) {
+    const int word = place / 8;
+    const int shift = 8 * (7 - place % 8);
+    if (((differ[word] >> shift) & 0xFF) == 0) continue;
+    const auto digit = [&](uint32_t i) { return ((word == 0 ? keys[i].head : keys[i].next) >> shift) & 0xFF; };
+    std::array<uint32_t, 257> start{};
+    for (const uint32_t i : out.order) ++start[digit(i) + 1];
+    for (size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
+    for (const uint32_t i : out.order) spare[start[digit(i)]++] = i;
+    out.order.swap(spare);
+  }
+  for (size_t from = 0; from < n;) {
+    size_t to = from + 1;
+    while (to < n && keys[out.order[to]].same_key(keys[out.order[from]])) ++to;
+    if (to - from > 1)
+      std::stable_sort(out.order.begin() + from, out.order.begin() + to,
+                       [&](uint32_t a, uint32_t b) { return name_before(rest(a), rest(b)); });
+    from = to;
+  }
+  return out;
 }
 
 // The children in the given order as FolderEntry records; `folder` is the
 // canonical folder whose children they are. "path" is the folder joined with
 // the name, so it travels as the folder's text and the names.
 base::Result<fw::Records> listing_records(std::string_view folder, const os::ChildListing& listing,
-                                          const std::vector<SortedChild>& order) {
+                                          const SortedChildren& sorted) {
+  const auto& order = sorted.order;
   fw::RecordsBuilder records(order.size());
-  records.texts("name", "", [&](size_t i) { return order[i].name; });
+  records.texts("name", "", [&](size_t i) { return sorted.keys[order[i]].name; });
   records.texts_like("path", join_child_path(folder, ""), 0);
-  records.numbers("size", [&](size_t i) { return listing.metadata(order[i].index).size; });
-  records.flags("is_dir", [&](size_t i) { return listing.metadata(order[i].index).kind == os::FileKind::Directory; });
+  records.numbers("size", [&](size_t i) { return listing.metadata(order[i]).size; });
+  records.flags("is_dir", [&](size_t i) { return listing.metadata(order[i]).kind == os::FileKind::Directory; });
   return std::move(records).finish();
 }
 
@@ -150,8 +193,8 @@ fw::Answer list_folder_answer(const fw::CommandCall& call) {
   auto listing = folder->item.list_children();
   if (!listing) return fw::Answer::error(listing.error().text());
   std::deque<std::string> repaired;
-  const std::vector<SortedChild> order = sorted_children(*listing, repaired);
-  auto records = listing_records(folder->path, *listing, order);
+  const SortedChildren sorted = sorted_children(*listing, repaired);
+  auto records = listing_records(folder->path, *listing, sorted);
   if (!records) return fw::Answer::error(records.error().text());
   return fw::Answer::records(std::move(*records));
 }

@@ -10,9 +10,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <optional>
 #include <random>
 
 #include "platform/base/json_write.h"
+#include "platform/framework/command.h"
 #include "src/main/commands.h"
 #include "src/main/folder_grants.h"
 #include "src/main/folder_listing.h"
@@ -68,7 +70,36 @@ void BM_ListFolder10kFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_ListFolder10kFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Keeps the answer as the window's binary route gets it: records, not text.
+class KeepAnswer final : public fw::Responder {
+ public:
+  explicit KeepAnswer(std::optional<fw::Records>* kept, std::string* error) : kept_(kept), error_(error) {}
+  void settle(bool ok, std::string text) override { *error_ = ok ? "answered as JSON text" : std::move(text); }
+  void settle_records(fw::Records records) override { *kept_ = std::move(records); }
+
+ private:
+  std::optional<fw::Records>* kept_;
+  std::string* error_;
+};
+
+// The listing as the page's route answers it (records).
 void BM_ListFolder10k(benchmark::State& state) {
+  World w;
+  const auto dir = make_many(w);
+  const std::string args = "{\"path\":" + base::json_string(dir.string()) + "}";
+  for (auto _ : state) {
+    std::optional<fw::Records> kept;
+    std::string error;
+    shell::list_folder(fw::CommandCall("list_folder", args, w.app, std::make_unique<KeepAnswer>(&kept, &error)));
+    if (!kept) state.SkipWithError(error.c_str());
+    benchmark::DoNotOptimize(kept);
+  }
+  state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_ListFolder10k)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same with the answer's JSON text, as a route without records gets it.
+void BM_ListFolder10kJsonText(benchmark::State& state) {
   World w;
   const auto dir = make_many(w);
   const std::string args = "{\"path\":" + base::json_string(dir.string()) + "}";
@@ -79,7 +110,7 @@ void BM_ListFolder10k(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * 10000);
 }
-BENCHMARK(BM_ListFolder10k)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ListFolder10kJsonText)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_EncodeByteArray64MiB(benchmark::State& state) {
   const auto bytes = random_bytes(64u << 20);
