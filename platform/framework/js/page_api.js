@@ -38,6 +38,7 @@
   const defineProperty = Object.defineProperty;
   const toStringOf = String;
   const NativeArray = Array;
+  const ObjectPrototype = Object.prototype;
   const doc = document;
 
   const REQUEST = "__desktop_ipc_request";
@@ -57,20 +58,27 @@
     entry.resolve(value);
   };
 
-  // What JSON.parse of the records' JSON text would give. Every object is
-  // a copy of one made by JSON.parse from the keys, so each key is an own
-  // data property, in column order, as JSON.parse makes them (and a setter
-  // the page puts on Object.prototype is never called); the values are then
-  // filled in column by column. `value` is [count, column...] as the
-  // extension hands it over.
+  // What JSON.parse of the records' JSON text would give: each key an own
+  // data property, in column order, as JSON.parse makes them, and a setter
+  // the page puts on Object.prototype never called. The objects start empty
+  // when no key is found on Object.prototype (a first assignment then makes
+  // just such a property), else as copies of one made by JSON.parse from the
+  // keys; the values are filled in column by column. `value` is
+  // [count, column...] as the extension hands it over.
   const buildRecords = (value) => {
     const count = value[0];
     const columns = value.length - 1;
-    let keys = "{";
-    for (let c = 1; c <= columns; c++) keys += (c > 1 ? "," : "") + stringify(value[c][1]) + ":null";
-    const shape = parse(keys + "}");
+    let plain = true;
+    for (let c = 1; c <= columns; c++) if (value[c][1] in ObjectPrototype) plain = false;
     const out = new NativeArray(count);
-    for (let i = 0; i < count; i++) out[i] = { ...shape };
+    if (plain) {
+      for (let i = 0; i < count; i++) out[i] = {};
+    } else {
+      let keys = "{";
+      for (let c = 1; c <= columns; c++) keys += (c > 1 ? "," : "") + stringify(value[c][1]) + ":null";
+      const shape = parse(keys + "}");
+      for (let i = 0; i < count; i++) out[i] = { ...shape };
+    }
     const parts = new NativeArray(columns + 1);
     for (let c = 1; c <= columns; c++) {
       const column = value[c];

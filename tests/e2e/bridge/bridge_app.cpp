@@ -40,7 +40,9 @@ bool handle(fw::CommandCall call) {
     std::vector<uint8_t> bytes(size_arg(args));
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 7 + 3);
     fw::respond_to_page(std::move(call), std::move(bytes));
-  } else if (name == "records" || name == "records_json") {  // `size` records; as records or as their JSON text
+  } else if (name == "records" || name == "records_json") {
+    // `size` records (with a "__proto__" key if `proto`), as records or as
+    // their JSON text
     const size_t n = size_arg(args);
     std::vector<std::string> names(n);
     for (size_t i = 0; i < n; ++i) names[i] = (i % 5 == 0 ? "é\"\\\n中😀" : "n") + std::to_string(i);
@@ -51,7 +53,7 @@ bool handle(fw::CommandCall call) {
       return i == 1 ? (uint64_t{1} << 53) + 1 : i == 2 ? std::numeric_limits<uint64_t>::max() : i * 7;
     });
     b.flags("is_dir", [](size_t i) { return i % 3 == 0; });
-    b.flags("__proto__", [](size_t i) { return i % 2 == 0; });
+    if (args.value("proto", false)) b.flags("__proto__", [](size_t i) { return i % 2 == 0; });
     auto table = std::move(b).finish();
     if (!table) {
       fw::respond_to_page(std::move(call), fw::Answer::error(table.error().text()));

@@ -110,7 +110,7 @@ EXPECTED = {
     "race": '{"ms":3000,"from":"b"}', "bridge_property": "undefined", "caller_is_href": "true", "echo": "true",
     **{f"text {n}": "true" for n in (0, 10, 65535, 65536, 300000)},
     **{f"bytes {n}": "true" for n in (0, 1, 256, 65535, 65536, 1000000)},
-    **{f"records {n}": "true" for n in (0, 3, 70000)}, "records_own_keys": "true",
+    **{f"records {n}{p}": "true" for n in (0, 3, 70000) for p in ("", " proto")}, "records_own_keys": "true",
     "fail 0": "true", "fail 100000": "true", "bad_json": "true", "concurrent": "true",
 }
 
