@@ -10,7 +10,8 @@
 
 namespace fw {
 
-RecordsBuilder::RecordsBuilder(size_t count) : count_(count) {
+RecordsBuilder::RecordsBuilder(size_t count, std::vector<uint8_t> room) : count_(count), out_(std::move(room)) {
+  out_.clear();
   if (count > std::numeric_limits<uint32_t>::max()) error_ = "too many records";
   put_u32(count);
   put_u32(0);  // the column count, set by finish()
@@ -56,25 +57,46 @@ void RecordsBuilder::begin_texts(std::string_view key, std::string_view prefix, 
   put_u32(0);  // the text's length, set by end_texts()
   text_start_ = out_.size();
   // The text and its ends, and room for a number and a flag column after
-  // them, so that a usual table is not moved to fresh memory while it grows.
-  out_.reserve(out_.size() + bytes + 4 * count_ + 9 * count_ + 64);
+  // them (and their keys and prefixes), so that a usual table is not moved
+  // to fresh memory while it grows.
+  out_.reserve(out_.size() + bytes + 4 * count_ + 9 * count_ + 1024);
   ends_.clear();
   ends_.reserve(count_);
 }
 
 void RecordsBuilder::add_part(std::string_view part) {
-  if (base::is_valid_utf8(part)) {
-    out_.insert(out_.end(), part.begin(), part.end());
-  } else {
-    const std::string repaired = base::utf8_lossy(part);
-    out_.insert(out_.end(), repaired.begin(), repaired.end());
-  }
+  out_.insert(out_.end(), part.begin(), part.end());
   const size_t end = out_.size() - text_start_;
   if (end > std::numeric_limits<uint32_t>::max() && error_.empty()) error_ = "records too large";
   ends_.push_back(static_cast<uint32_t>(end));
 }
 
 void RecordsBuilder::end_texts() {
+  // The parts are checked as one text: valid UTF-8 with every part ending
+  // where a character starts means every part is valid by itself. Only
+  // when not are they repaired one by one.
+  const auto text = [&] {
+    return std::string_view(reinterpret_cast<const char*>(out_.data()) + text_start_, out_.size() - text_start_);
+  };
+  const auto part_ends_in_character = [&] {
+    const std::string_view t = text();
+    for (const uint32_t end : ends_)
+      if (end < t.size() && (static_cast<uint8_t>(t[end]) & 0xC0) == 0x80) return true;
+    return false;
+  };
+  if (!base::is_valid_utf8(text()) || part_ends_in_character()) {
+    const std::string raw(text());
+    out_.resize(text_start_);
+    uint32_t begin = 0;
+    for (uint32_t& end : ends_) {
+      const std::string repaired = base::utf8_lossy(std::string_view(raw).substr(begin, end - begin));
+      begin = end;
+      out_.insert(out_.end(), repaired.begin(), repaired.end());
+      const size_t at = out_.size() - text_start_;
+      if (at > std::numeric_limits<uint32_t>::max() && error_.empty()) error_ = "records too large";
+      end = static_cast<uint32_t>(at);
+    }
+  }
   const size_t length = out_.size() - text_start_;
   for (int b = 0; b < 4; ++b) out_[text_start_ - 4 + b] = static_cast<uint8_t>(length >> (8 * b));
   const size_t at = out_.size();

@@ -56,7 +56,9 @@ class Records {
 // records need at least one column.
 class RecordsBuilder {
  public:
-  explicit RecordsBuilder(size_t count);
+  // `room`: a buffer to write into, emptied first; its capacity is used
+  // (a caller may back it with memory before handing it over).
+  explicit RecordsBuilder(size_t count, std::vector<uint8_t> room = {});
 
   // `part(i)` answers record i's part (a string_view valid during the call);
   // bytes that are not UTF-8 are written as U+FFFD.

@@ -174,7 +174,14 @@ SortedChildren sorted_children(const os::ChildListing& listing, std::deque<std::
 base::Result<fw::Records> listing_records(std::string_view folder, const os::ChildListing& listing,
                                           const SortedChildren& sorted) {
   const auto& order = sorted.order;
-  fw::RecordsBuilder records(order.size());
+  // The encoded records: the names, their ends, a size and a flag each, and
+  // the keys and the folder once.
+  size_t bytes = 1024 + folder.size() + order.size() * (4 + 8 + 1);
+  for (const ChildKey& key : sorted.keys) bytes += key.name.size();
+  std::vector<uint8_t> room;
+  room.reserve(bytes);
+  if (bytes >= kPopulateFrom) (void)os::populate_memory(room.data(), room.capacity());
+  fw::RecordsBuilder records(order.size(), std::move(room));
   records.texts("name", "", [&](size_t i) { return sorted.keys[order[i]].name; });
   records.texts_like("path", join_child_path(folder, ""), 0);
   records.numbers("size", [&](size_t i) { return listing.metadata(order[i]).size; });

@@ -70,6 +70,12 @@ TEST(Records, BytesThatAreNotUtf8AreWrittenAsReplacement) {
             "[{\"n\xEF\xBF\xBD\":\"p\xEF\xBF\xBD/ok\",\"path\":\"/\xEF\xBF\xBD/ok\"},"
             "{\"n\xEF\xBF\xBD\":\"p\xEF\xBF\xBD/bad\xEF\xBF\xBD" "byte\",\"path\":\"/\xEF\xBF\xBD/bad\xEF\xBF\xBD" "byte\"}]");
   EXPECT_TRUE(fw::decode_records(table->encoded()));
+  // A character split between two parts is valid as one text, yet neither
+  // part is.
+  RecordsBuilder split(2);
+  const std::string halves[] = {"a\xC3", "\xA9z"};
+  split.texts("n", "", [&](size_t i) { return std::string_view(halves[i]); });
+  EXPECT_EQ(std::move(split).finish()->json_text(), "[{\"n\":\"a\xEF\xBF\xBD\"},{\"n\":\"\xEF\xBF\xBDz\"}]");
 }
 
 TEST(Records, BuilderRefusesWhatThePageCouldNotBuild) {
