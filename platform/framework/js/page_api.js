@@ -39,6 +39,10 @@
   const toStringOf = String;
   const NativeArray = Array;
   const ObjectPrototype = Object.prototype;
+  // A leading U+FEFF is text like any other here.
+  const utf8Decoder = new TextDecoder("utf-8", { ignoreBOM: true });
+  const textDecode = bindCall(TextDecoder.prototype.decode);
+  const decodeUtf8 = (bytes) => textDecode(utf8Decoder, bytes);
   const doc = document;
 
   const REQUEST = "__desktop_ipc_request";
@@ -88,7 +92,7 @@
         const prefix = column[2];
         let own;
         if (kind === 0) {
-          const text = column[3];
+          const text = decodeUtf8(column[3]);
           const starts = column[4];
           own = new NativeArray(count);
           for (let i = 0; i < count; i++) own[i] = slice(text, starts[i], starts[i + 1]);

@@ -46,6 +46,7 @@ bool handle(fw::CommandCall call) {
     const size_t n = size_arg(args);
     std::vector<std::string> names(n);
     for (size_t i = 0; i < n; ++i) names[i] = (i % 5 == 0 ? "é\"\\\n中😀" : "n") + std::to_string(i);
+    if (n > 0) names[0].insert(0, "\xEF\xBB\xBF");  // a byte order mark is text too
     fw::RecordsBuilder b(n);
     b.texts("name", "", [&](size_t i) { return std::string_view(names[i]); });
     b.texts_like("path", "/案/\"", 0);

@@ -15,8 +15,8 @@
 // crosses between worlds or is copied by IPC.
 //
 // Records reach the page API as [count, column...], each column an Array:
-//   texts       [0, key, prefix, text, Uint32Array of count + 1 part starts
-//               in the text, in UTF-16 units]
+//   texts       [0, key, prefix, Uint8Array of the text (UTF-8), Uint32Array
+//               of count + 1 part starts in the text, in UTF-16 units]
 //   texts_like  [1, key, prefix, index of the texts column]
 //   numbers     [2, key, Float64Array]
 //   flags       [3, key, Uint8Array]
@@ -229,7 +229,12 @@ JSCValue* records_value(JSCContext* context, const char* data, size_t size) {
     switch (column.kind) {
       case fw::RecordsColumnKind::Texts: {
         push(item, i, string_value(context, column.prefix.data(), column.prefix.size()));
-        push(item, i, string_value(context, column.text.data(), column.text.size()));
+        // The text as its bytes: the page API's UTF-8 decoder makes the
+        // string faster than a string made here.
+        void* bytes = nullptr;
+        JSCValue* text = typed_array(context, JSC_TYPED_ARRAY_UINT8, column.text.size(), bytes);
+        if (bytes && !column.text.empty()) std::memcpy(bytes, column.text.data(), column.text.size());
+        push(item, i, text);
         JSCValue* starts = typed_array(context, JSC_TYPED_ARRAY_UINT32, count + 1, values);
         if (values) put_part_starts(column, count, static_cast<uint32_t*>(values));
         push(item, i, starts);
