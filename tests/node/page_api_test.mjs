@@ -16,7 +16,7 @@ const known = new Set(commands);
 function page(which = [0, 1, 2], answer = () => [true, null]) {
   const document = new EventTarget();
   const requests = [];
-  const context = vm.createContext({ document, EventTarget, CustomEvent, setTimeout });
+  const context = vm.createContext({ document, EventTarget, CustomEvent, setTimeout, TextDecoder });
   vm.runInContext("globalThis.window = globalThis;", context);
   document.addEventListener("__desktop_ipc_request", (event) => {
     const detail = event.detail;
@@ -53,7 +53,7 @@ function nativePage(answer = () => ["json", "null"], postAnswers = true) {
   const events = [];
   document.addEventListener("__desktop_ipc_request", (event) => events.push(event.detail));
   const native = { deliver: null, connects: 0 };
-  const context = vm.createContext({ document, EventTarget, CustomEvent, setTimeout, Uint8Array });
+  const context = vm.createContext({ document, EventTarget, CustomEvent, setTimeout, Uint8Array, TextDecoder });
   vm.runInContext("globalThis.window = globalThis;", context);
   Object.defineProperty(context, "__velkoNativeBridge", {
     configurable: true, enumerable: false, writable: false,
@@ -250,6 +250,44 @@ test("with the extension: json, bytes and error answers settle as the DOM-event 
   }
   const bad = nativePage(() => ["json", "{"]);
   await assert.rejects(bad.run(`__DESKTOP__.invoke("x")`), (e) => typeof e === "string" && e.startsWith("SyntaxError"));
+});
+
+// Records as the extension hands them over: [count, column...].
+function recordsValue(names, prefix, sizes, dirs, extra = []) {
+  const text = new TextEncoder().encode(names.join(""));
+  const starts = new Uint32Array(names.length + 1);
+  names.forEach((n, i) => { starts[i + 1] = starts[i] + n.length; });
+  return [names.length, [0, "name", "", text, starts], [1, "path", prefix, 0], [2, "size", Float64Array.from(sizes)],
+          [3, "is_dir", Uint8Array.from(dirs)], ...extra];
+}
+
+test("with the extension: records settle as JSON.parse of their JSON text would", async () => {
+  const names = ["\uFEFFa.txt", "", "é\"\\\n中😀", "z"];
+  const sizes = [0, 1, 2 ** 53, 18446744073709552000];
+  const dirs = [0, 1, 0, 1];
+  const want = names.map((name, i) => ({ name, path: "/d/" + name, size: sizes[i], is_dir: dirs[i] === 1 }));
+  const p = nativePage(() => ["records", recordsValue(names, "/d/", sizes, dirs)]);
+  const got = await p.run(`__DESKTOP__.invoke("list_folder", {})`);
+  assert.equal(JSON.stringify(got), JSON.stringify(want));
+  assert.ok(p.run("(v) => Array.isArray(v) && Object.getPrototypeOf(v[0]) === Object.prototype")(got));
+  const none = nativePage(() => ["records", recordsValue([], "/d/", [], [])]);
+  assert.equal(JSON.stringify(await none.run(`__DESKTOP__.invoke("list_folder", {})`)), "[]");
+
+  // Keys that Object.prototype has: own data properties all the same, and
+  // the page's setter is never called.
+  const q = nativePage(() => ["records", recordsValue(["a"], "/", [5], [1], [[3, "__proto__", Uint8Array.of(1)]])]);
+  q.run(`globalThis.setterCalls = 0;
+         Object.defineProperty(Object.prototype, "size", { set() { setterCalls++; }, configurable: true });`);
+  const [r] = await q.run(`__DESKTOP__.invoke("list_folder", {})`);
+  assert.equal(q.run("setterCalls"), 0);
+  assert.deepEqual(Object.keys(r), ["name", "path", "size", "is_dir", "__proto__"]);
+  assert.equal(r.size, 5);
+  assert.equal(Object.getOwnPropertyDescriptor(r, "__proto__").value, true);
+  assert.equal(q.run("(v) => Object.getPrototypeOf(v) === Object.prototype")(r), true);
+
+  // A value that is not records rejects with a text.
+  const bad = nativePage(() => ["records", [2, [0, "name", ""]]]);
+  await assert.rejects(bad.run(`__DESKTOP__.invoke("list_folder", {})`), (e) => typeof e === "string");
 });
 
 test("with the extension: stray and repeated deliveries change nothing; a refused post rejects", async () => {
