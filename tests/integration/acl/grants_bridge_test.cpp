@@ -62,7 +62,7 @@ class GrantsThroughBridge : public ::testing::Test {
 };
 
 TEST_F(GrantsThroughBridge, GrantedPagesReachTheShellAndTheModules) {
-  for (const std::string url : {TestApp::local_page_url(), std::string("http://127.0.0.1:18787/"),
+  for (const std::string& url : {TestApp::local_page_url(), std::string("http://127.0.0.1:18787/"),
                                 std::string("http://127.0.0.1:1/case/7?tab=files#top")}) {
     auto shell = call("main", url, "pick_folder");
     EXPECT_TRUE(shell.ok) << url << ": " << shell.text;
