@@ -1,7 +1,7 @@
 // HTTPS GET for the update facility: certificates and host names verified,
 // https only (redirects too), no time limit.
 //
-// Linux (http_curl.cpp, libcurl): proxies from the environment (http_proxy,
+// Linux (http_posix.cpp, libcurl, loaded at the first call): proxies from the environment (http_proxy,
 // https_proxy, no_proxy); the trust store is the system's CA bundle, or the
 // file that CURL_CA_BUNDLE names when it is set and not empty (tests point
 // it at a throw-away CA; the curl program honours the same variable).

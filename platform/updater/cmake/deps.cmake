@@ -13,5 +13,10 @@ find_package(nlohmann_json REQUIRED)
 pkg_check_modules(VELKO_CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(VELKO_SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(VELKO_ZLIB REQUIRED IMPORTED_TARGET zlib)
+# libcurl is loaded at the first download (http_posix.cpp): only its headers
+# are used at build time.
+target_include_directories(velko_updater
+  PRIVATE $<TARGET_PROPERTY:PkgConfig::VELKO_CURL,INTERFACE_INCLUDE_DIRECTORIES>)
+target_compile_options(velko_updater PRIVATE $<TARGET_PROPERTY:PkgConfig::VELKO_CURL,INTERFACE_COMPILE_OPTIONS>)
 target_link_libraries(velko_updater
-  PRIVATE PkgConfig::VELKO_CURL PkgConfig::VELKO_SODIUM PkgConfig::VELKO_ZLIB nlohmann_json::nlohmann_json)
+  PRIVATE PkgConfig::VELKO_SODIUM PkgConfig::VELKO_ZLIB nlohmann_json::nlohmann_json ${CMAKE_DL_LIBS})

@@ -135,7 +135,7 @@ TEST(Manifest, PositionsAgreeWithTheReader) {
                                  "\n", "{\r\n\"a\"\r\n1}", "{\"a\":tru}", "[1.]", "\"\xff\""}) {
     std::string expected;
     try {
-      (void)nlohmann::json::parse(body);
+      [[maybe_unused]] const auto parsed = nlohmann::json::parse(body);
       FAIL() << body;
     } catch (const nlohmann::json::parse_error& e) {
       // "[json.exception.parse_error.101] parse error at line L, column C: what"
