@@ -12,10 +12,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -270,11 +271,16 @@ struct ListedChild {
 
 // The children of a listing in blocks of a fixed count, each with its own
 // names (each ended by its NUL), so that a full block never moves while a
-// helper reads it.
+// helper reads it. The metadata of a full block's children is read a few
+// children at a time by whichever thread claims them first, so that at the
+// end of a listing every thread shares what is left.
 constexpr size_t kBlockSize = 128;
+constexpr uint32_t kClaimSize = 16;
 struct ChildBlock {
   std::string names;
   std::vector<ListedChild> children;
+  std::atomic<uint32_t> claimed{0};         // children [0, claimed) are taken; may pass the count
+  std::atomic<ChildBlock*> next{nullptr};  // the full block handed over after this one
 };
 
 std::unique_ptr<ChildBlock> new_block() {
@@ -284,113 +290,196 @@ std::unique_ptr<ChildBlock> new_block() {
   return block;
 }
 
-void stat_block(int dfd, ChildBlock& block) {
-  for (ListedChild& c : block.children) {
-    struct stat st{};
-    if (::fstatat(dfd, block.names.data() + c.name_at, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      c.error = errno;
-    } else {
-      c.metadata = metadata_of(st);
+// Reads the metadata of the block's children that no thread has claimed.
+void stat_unclaimed(int dfd, ChildBlock& block) {
+  const auto count = static_cast<uint32_t>(block.children.size());
+  for (;;) {
+    const uint32_t from = block.claimed.fetch_add(kClaimSize, std::memory_order_relaxed);
+    if (from >= count) return;
+    const uint32_t to = std::min(count, from + kClaimSize);
+    for (uint32_t i = from; i < to; ++i) {
+      ListedChild& c = block.children[i];
+      struct stat st{};
+      if (::fstatat(dfd, block.names.data() + c.name_at, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        c.error = errno;
+      } else {
+        c.metadata = metadata_of(st);
+      }
     }
   }
 }
 
-// Reads the metadata of full blocks on helper threads while the folder is
-// still being read: each child costs one system call, and on a large folder
-// those calls are most of the time. A helper is started for each block
-// handed over, up to a few; a folder of less than one block starts none.
-class MetadataReaders {
+// One listing's work for the helpers: its full blocks as a chain that only
+// grows at the end, and whether the reader is done with the folder.
+struct ListingJob {
+  int dfd = -1;
+  std::atomic<ChildBlock*> head{nullptr};
+  std::atomic<bool> done{false};
+};
+
+// Threads that read the metadata of a large folder's children while the
+// folder is still being read: each child costs one system call, and on a
+// large folder those calls are most of the time. They are started at the
+// first large listing and kept for the process, waiting for the next one:
+// starting and ending eight threads took about 0.6 ms of every listing.
+// One listing has them at a time; another listing meanwhile reads its
+// metadata itself.
+//
+// The reader never wakes a helper for a block: it only links the block to
+// the chain. A helper that has caught up with the reader naps briefly
+// before it looks again, which costs only the helper.
+class ListingHelpers {
  public:
-  explicit MetadataReaders(int dfd) : dfd_(dfd) {}
-  MetadataReaders(const MetadataReaders&) = delete;
-  MetadataReaders& operator=(const MetadataReaders&) = delete;
-  // On an early way out, blocks not yet taken are left unread.
-  ~MetadataReaders() {
-    {
-      std::lock_guard lock(mutex_);
-      queue_.clear();
-    }
-    finish(nullptr);
+  // The process's helpers, or nullptr when no thread could be started.
+  static ListingHelpers* shared() {
+    // Never destroyed: the helpers wait on it until the process ends.
+    static ListingHelpers* const helpers = start();
+    return helpers;
   }
 
-  void hand_over(ChildBlock* block) {
+  // Gives the helpers `job`, or answers false when another listing has them.
+  bool take(ListingJob* job) {
     {
       std::lock_guard lock(mutex_);
-      queue_.push_back(block);
+      if (job_ || busy_ != 0) return false;
+      job_ = job;
+      ++generation_;
     }
-    ready_.notify_one();
-    if (threads_.size() < max_threads()) start_helper();
+    work_.notify_all();
+    return true;
   }
 
-  // Reads `last` (the block still being filled, if any) and what no helper
-  // has taken yet, then waits for the helpers.
-  void finish(ChildBlock* last) {
-    {
-      std::lock_guard lock(mutex_);
-      done_ = true;
-    }
-    ready_.notify_all();
-    if (last) stat_block(dfd_, *last);
-    while (ChildBlock* block = next()) stat_block(dfd_, *block);
-    for (const pthread_t t : threads_) ::pthread_join(t, nullptr);
-    threads_.clear();
+  // Waits until no helper works on the job any more (after job->done, that
+  // is at most one claim of children away), then frees them for the next.
+  void give_back() {
+    std::unique_lock lock(mutex_);
+    job_ = nullptr;
+    idle_.wait(lock, [this] { return busy_ == 0; });
   }
 
  private:
-  static size_t max_threads() {
-    static const size_t n = std::clamp<size_t>(std::thread::hardware_concurrency(), 2, kMaxThreads + 1) - 1;
-    return n;
-  }
   static constexpr size_t kMaxThreads = 8;
-  // A helper needs little stack. Small stacks stay in the C library's cache
-  // of stacks of ended threads, so the next listing starts its helpers
-  // without mapping fresh ones (8 threads: 0.2 ms instead of 0.45).
+  // A helper needs little stack.
   static constexpr size_t kHelperStack = size_t{256} << 10;
+  // The reader fills a block in about 60 µs on a large folder.
+  static constexpr long kNapNanoseconds = 50'000;
 
-  // With no thread to be had, the blocks are read by those there are, or by
-  // finish().
-  void start_helper() {
+  static ListingHelpers* start() {
+    const size_t wanted = std::clamp<size_t>(std::thread::hardware_concurrency(), 2, kMaxThreads + 1) - 1;
+    auto* helpers = new (std::nothrow) ListingHelpers;
+    if (!helpers) return nullptr;
     pthread_attr_t attr;
-    if (::pthread_attr_init(&attr) != 0) return;
-    ::pthread_attr_setstacksize(&attr, kHelperStack);
-    pthread_t thread;
-    const auto run = [](void* self) -> void* {
-      static_cast<MetadataReaders*>(self)->help();
+    if (::pthread_attr_init(&attr) != 0) {
+      delete helpers;
       return nullptr;
-    };
-    try {
-      threads_.reserve(kMaxThreads);
-      if (::pthread_create(&thread, &attr, run, this) == 0) threads_.push_back(thread);
-    } catch (const std::bad_alloc&) {
+    }
+    ::pthread_attr_setstacksize(&attr, kHelperStack);
+    ::pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    size_t started = 0;
+    for (size_t i = 0; i < wanted; ++i) {
+      pthread_t thread;
+      const auto run = [](void* self) -> void* {
+        static_cast<ListingHelpers*>(self)->run();
+        return nullptr;
+      };
+      if (::pthread_create(&thread, &attr, run, helpers) == 0) ++started;
     }
     ::pthread_attr_destroy(&attr);
+    if (started == 0) {
+      delete helpers;
+      return nullptr;
+    }
+    return helpers;
   }
 
-  // The next block to read, or nullptr once the reader is done and none is left.
-  ChildBlock* next() {
-    std::unique_lock lock(mutex_);
-    ready_.wait(lock, [this] { return done_ || !queue_.empty(); });
-    if (queue_.empty()) return nullptr;
-    ChildBlock* block = queue_.front();
-    queue_.pop_front();
-    return block;
+  [[noreturn]] void run() noexcept {
+    uint64_t seen = 0;
+    for (;;) {
+      ListingJob* job = nullptr;
+      {
+        std::unique_lock lock(mutex_);
+        work_.wait(lock, [&] { return job_ != nullptr && generation_ != seen; });
+        seen = generation_;
+        job = job_;
+        ++busy_;
+      }
+      work_on(*job);
+      bool last = false;
+      {
+        std::lock_guard lock(mutex_);
+        last = --busy_ == 0;
+      }
+      if (last) idle_.notify_all();
+    }
   }
 
-  // A helper reads through a descriptor of its own for the folder: threads
-  // that share one open file contend on its reference count in every call,
-  // the reader's too.
-  void help() noexcept {
-    const UniqueFd own(::openat(dfd_, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    const int dfd = own.valid() ? own.get() : dfd_;
-    while (ChildBlock* block = next()) stat_block(dfd, *block);
+  // Follows the job's chain until the reader is done and the helper has
+  // caught up with it; what is left then, the reader reads. A helper reads
+  // through a descriptor of its own for the folder: threads that share one
+  // open file contend on its reference count in every call.
+  static void work_on(ListingJob& job) noexcept {
+    const UniqueFd own(::openat(job.dfd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const int dfd = own.valid() ? own.get() : job.dfd;
+    ChildBlock* block = nullptr;
+    for (;;) {
+      ChildBlock* next = (block ? block->next : job.head).load(std::memory_order_acquire);
+      if (next) {
+        block = next;
+        stat_unclaimed(dfd, *block);
+        continue;
+      }
+      if (job.done.load(std::memory_order_acquire)) return;
+      const timespec nap{0, kNapNanoseconds};
+      ::nanosleep(&nap, nullptr);
+    }
   }
 
-  const int dfd_;
   std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<ChildBlock*> queue_;
-  bool done_ = false;
-  std::vector<pthread_t> threads_;
+  std::condition_variable work_;  // helpers wait here for a job
+  std::condition_variable idle_;  // give_back() waits here for the helpers to leave
+  ListingJob* job_ = nullptr;
+  uint64_t generation_ = 0;
+  size_t busy_ = 0;  // helpers working on a job
+};
+
+// The reader's side of one listing: hands full blocks to the helpers, and
+// at the end reads what they have not claimed and waits for them. A folder
+// of less than one block never calls on the helpers.
+class MetadataReaders {
+ public:
+  explicit MetadataReaders(int dfd) { job_.dfd = dfd; }
+  MetadataReaders(const MetadataReaders&) = delete;
+  MetadataReaders& operator=(const MetadataReaders&) = delete;
+  // On an early way out, what no helper has claimed yet is left unread.
+  ~MetadataReaders() {
+    if (!helpers_) return;
+    for (ChildBlock* block : handed_) block->claimed.store(kBlockSize, std::memory_order_relaxed);
+    job_.done.store(true, std::memory_order_release);
+    helpers_->give_back();
+  }
+
+  void hand_over(ChildBlock* block) {
+    handed_.push_back(block);
+    (handed_.size() == 1 ? job_.head : handed_[handed_.size() - 2]->next).store(block, std::memory_order_release);
+    if (handed_.size() == 1) {
+      ListingHelpers* helpers = ListingHelpers::shared();
+      if (helpers && helpers->take(&job_)) helpers_ = helpers;
+    }
+  }
+
+  // Reads `last` (the block still being filled, if any) and what the helpers
+  // have not claimed, then waits for them.
+  void finish(ChildBlock* last) {
+    job_.done.store(true, std::memory_order_release);
+    if (last) stat_unclaimed(job_.dfd, *last);
+    for (ChildBlock* block : handed_) stat_unclaimed(job_.dfd, *block);
+    if (helpers_) std::exchange(helpers_, nullptr)->give_back();
+  }
+
+ private:
+  ListingJob job_;
+  ListingHelpers* helpers_ = nullptr;  // while they work on job_
+  std::vector<ChildBlock*> handed_;    // the chain, in order
 };
 
 }  // namespace
