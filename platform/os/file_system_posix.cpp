@@ -321,7 +321,8 @@ struct ListingJob {
 // folder is still being read: each child costs one system call, and on a
 // large folder those calls are most of the time. They are started at the
 // first large listing and kept for the process, waiting for the next one:
-// starting and ending eight threads took about 0.6 ms of every listing.
+// starting and ending eight threads took about 0.6 ms of every listing, and
+// several milliseconds in a process with many libraries, such as the window.
 // One listing has them at a time; another listing meanwhile reads its
 // metadata itself.
 //
@@ -350,7 +351,8 @@ class ListingHelpers {
   }
 
   // Waits until no helper works on the job any more (after job->done, that
-  // is at most one claim of children away), then frees them for the next.
+  // is at most one claim of children or one nap away), then frees them for
+  // the next.
   void give_back() {
     std::unique_lock lock(mutex_);
     job_ = nullptr;
