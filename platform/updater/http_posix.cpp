@@ -5,13 +5,12 @@
 
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 
 namespace updater {
 namespace {
 
 // libcurl and the two dozen libraries it needs are loaded at the first
-// download, not at program start: linked, they cost every start of the
+// request (the update check), not at program start: linked, they cost every start of the
 // window about 25 ms of loading and constructors, for a facility that most
 // runs never use. Only the header's types and constants are used directly.
 constexpr const char* kCurlLibrary = "libcurl.so.4";
