@@ -50,17 +50,21 @@
   const pending = new NativeMap();
   let nextId = 1;
 
-  // Settles the call `id` with the JSON text `body`.
-  const settleJson = (entry, body) => {
+  // Settles the call with what `build` makes of `input`, or rejects it with
+  // the text of what `build` throws.
+  const settleBuilt = (entry, build, input) => {
     let value;
     try {
-      value = parse(body);
+      value = build(input);
     } catch (error) {
       entry.reject(toStringOf(error));
       return;
     }
     entry.resolve(value);
   };
+
+  // Settles the call with the JSON text `body`.
+  const settleJson = (entry, body) => settleBuilt(entry, parse, body);
 
   // What JSON.parse of the records' JSON text would give: each key an own
   // data property, in column order, as JSON.parse makes them, and a setter
@@ -131,14 +135,7 @@
         for (let i = 0; i < n; i++) numbers[i] = value[i];
         entry.resolve(numbers);
       } else if (kind === "records") {
-        let records;
-        try {
-          records = buildRecords(value);
-        } catch (error) {
-          entry.reject(toStringOf(error));
-          return;
-        }
-        entry.resolve(records);
+        settleBuilt(entry, buildRecords, value);
       } else {
         entry.reject(value);
       }
