@@ -384,6 +384,27 @@ base::Result<bool> protocol_matches_special_scheme(const ComponentMatcher& proto
 // The longest generated regular expression handed to std::regex, in bytes.
 constexpr size_t kMaxRegexpLength = 1024;
 
+// std::regex reads the number of a back-reference ("\12") or of a count
+// ("{3,5}") into a long without checking for overflow. Nine digits always
+// fit; a longer number is refused before the compiler sees it.
+bool numbers_fit_regex_compiler(std::string_view regexp) {
+  constexpr size_t kMaxDigits = 9;
+  const auto digits_at = [&](size_t i) {
+    size_t n = 0;
+    while (i + n < regexp.size() && regexp[i + n] >= '0' && regexp[i + n] <= '9') ++n;
+    return n;
+  };
+  for (size_t i = 0; i < regexp.size(); ++i) {
+    if (regexp[i] == '\\') {
+      if (digits_at(i + 1) > kMaxDigits) return false;
+      ++i;  // the escaped character
+    } else if (regexp[i] == '{' || regexp[i] == ',') {
+      if (digits_at(i + 1) > kMaxDigits) return false;
+    }
+  }
+  return true;
+}
+
 base::Result<std::shared_ptr<const ComponentMatcher>> compile_matcher(std::string_view input,
                                                                       const pattern::EncodingCallback& encode,
                                                                       const pattern::Options& options,
@@ -511,6 +532,7 @@ base::Result<std::shared_ptr<const ComponentMatcher>> compile_matcher(std::strin
   // std::regex's compiler recurses once per term of the expression: a long
   // component would exhaust the stack. Components that need it are short.
   if (regexp.size() > kMaxRegexpLength) return base::Error("pattern component with a regexp group too long");
+  if (!numbers_fit_regex_compiler(regexp)) return base::Error("invalid regular expression in pattern");
   try {
     std::regex re(regexp, std::regex::ECMAScript | std::regex_constants::__polynomial);
     return std::shared_ptr<const ComponentMatcher>(std::make_shared<RegexMatcher>(std::move(re)));

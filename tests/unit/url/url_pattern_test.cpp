@@ -69,6 +69,8 @@ TEST(UrlPattern, GroupsModifiersAndRegexps) {
       {"http://h/*.png", "http://h/a/b.jpg", false},
       {"http://h/:id(\\d+)", "http://h/42", true},
       {"http://h/:id(\\d+)", "http://h/4x", false},
+      {"http://h/:id(\\d{2,3})", "http://h/42", true},
+      {"http://h/:id(\\d{2,3})", "http://h/4", false},
       {"http://{:sub.}?example.com/*", "http://example.com/", true},
       {"http://{:sub.}?example.com/*", "http://www.example.com/", true},
       {"http://*.example.com/*", "http://a.b.example.com/", true},
@@ -115,7 +117,10 @@ TEST(UrlPattern, MalformedPatternsFail) {
                            // dot segments that climb out of a piece of the path
                            "http://h/*../..", "https://a/:id../..", "http://127.0.0.1:*/*../..",
                            // a back-reference needs backtracking
-                           "http://h/:a((x)\\2)"})
+                           "http://h/:a((x)\\2)",
+                           // numbers too long for the regexp compiler's arithmetic
+                           "http://h/:a((x)\\1111111111111111111111)", "http://h/:a(x{1111111111111111111111})",
+                           "http://h/:a(x{2,1111111111111111111111})"})
     EXPECT_FALSE(fw::UrlPattern::compile(text).ok()) << text;
 }
 
