@@ -51,27 +51,26 @@ uint8_t* RecordsBuilder::begin_fixed(std::string_view key, RecordsColumnKind kin
   return out_.data() + at;
 }
 
-void RecordsBuilder::begin_texts(std::string_view key, std::string_view prefix, size_t bytes) {
+char* RecordsBuilder::begin_texts(std::string_view key, std::string_view prefix, size_t bytes) {
   begin_column(key, RecordsColumnKind::Texts);
   put_text(prefix);
   put_u32(0);  // the text's length, set by end_texts()
   text_start_ = out_.size();
+  ends_.assign(count_, 0);
+  if (bytes > std::numeric_limits<uint32_t>::max()) {
+    fail("records too large");
+    return nullptr;
+  }
   // The text and its ends, and room for a number and a flag column after
   // them (and their keys and prefixes), so that a usual table is not moved
   // to fresh memory while it grows.
   out_.reserve(out_.size() + bytes + 4 * count_ + 9 * count_ + 1024);
-  ends_.clear();
-  ends_.reserve(count_);
+  out_.resize(text_start_ + bytes);
+  return reinterpret_cast<char*>(out_.data() + text_start_);
 }
 
-void RecordsBuilder::add_part(std::string_view part) {
-  out_.insert(out_.end(), part.begin(), part.end());
-  const size_t end = out_.size() - text_start_;
-  if (end > std::numeric_limits<uint32_t>::max() && error_.empty()) error_ = "records too large";
-  ends_.push_back(static_cast<uint32_t>(end));
-}
-
-void RecordsBuilder::end_texts() {
+void RecordsBuilder::end_texts(size_t used) {
+  out_.resize(text_start_ + used);
   // The parts are checked as one text: valid UTF-8 with every part ending
   // where a character starts means every part is valid by itself. Only
   // when not are they repaired one by one.

@@ -26,6 +26,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -66,9 +67,19 @@ class RecordsBuilder {
   void texts(std::string_view key, std::string_view prefix, Part&& part) {
     size_t bytes = 0;
     for (size_t i = 0; i < count_; ++i) bytes += std::string_view(part(i)).size();
-    begin_texts(key, prefix, bytes);
-    for (size_t i = 0; i < count_; ++i) add_part(part(i));
-    end_texts();
+    char* text = begin_texts(key, prefix, bytes);
+    size_t used = 0;
+    for (size_t i = 0; text && i < count_; ++i) {
+      const std::string_view p = part(i);
+      if (p.size() > bytes - used) {
+        fail("a text changed while the records were built");
+        break;
+      }
+      std::memcpy(text + used, p.data(), p.size());
+      used += p.size();
+      ends_[i] = static_cast<uint32_t>(used);
+    }
+    end_texts(used);
   }
   // Values of `prefix` and the parts of column `column` (a texts column).
   void texts_like(std::string_view key, std::string_view prefix, size_t column);
@@ -94,9 +105,14 @@ class RecordsBuilder {
   void put_u32(uint64_t v);
   void put_text(std::string_view text);
   uint8_t* begin_fixed(std::string_view key, RecordsColumnKind kind, size_t width);
-  void begin_texts(std::string_view key, std::string_view prefix, size_t bytes);
-  void add_part(std::string_view part);
-  void end_texts();
+  // Makes room for the parts' `bytes` and their ends; nullptr when they
+  // cannot fit.
+  char* begin_texts(std::string_view key, std::string_view prefix, size_t bytes);
+  // The parts' text is the first `used` bytes of that room.
+  void end_texts(size_t used);
+  void fail(const char* error) {
+    if (error_.empty()) error_ = error;
+  }
 
   size_t count_ = 0;
   uint32_t columns_ = 0;

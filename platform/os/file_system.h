@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/result.h"
@@ -96,8 +97,20 @@ class WritableFile {
 
 class OpenFolder;
 
+// The first sixteen bytes of a name as two big-endian numbers (zero padded):
+// comparing two of them compares the names' starts byte by byte, as memcmp
+// does.
+struct NameStart {
+  uint64_t head = 0;
+  uint64_t next = 0;
+  friend bool operator==(const NameStart&, const NameStart&) = default;
+};
+NameStart name_start(std::string_view name);
+
 // The children of one folder from one pass over its listing: each child's
-// name as the system gives it (UTF-8 on Windows) and its metadata.
+// name as the system gives it (UTF-8 on Windows) and its metadata. For a
+// quick sort by name each child also has its name's start and whether the
+// name is valid UTF-8, found while the listing was read.
 class ChildListing {
  public:
   size_t size() const { return children_.size(); }
@@ -106,13 +119,17 @@ class ChildListing {
     return std::string_view(names_[c.block]).substr(c.at, c.size);
   }
   const FileMetadata& metadata(size_t i) const { return children_[i].metadata; }
+  const NameStart& name_start(size_t i) const { return children_[i].start; }
+  bool name_is_utf8(size_t i) const { return children_[i].utf8; }
 
  private:
   friend class OpenItem;
   struct Child {
+    NameStart start;
     uint32_t block = 0;  // which of names_
+    uint32_t at = 0;
     uint32_t size = 0;
-    size_t at = 0;
+    bool utf8 = false;
     FileMetadata metadata;
   };
   std::vector<std::string> names_;  // the names, in one or more buffers

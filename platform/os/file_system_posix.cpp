@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/base/utf.h"
 #include "platform/os/error.h"
 #include "platform/os/memory.h"
 #include "platform/os/random.h"
@@ -30,10 +32,6 @@
 
 namespace os {
 namespace {
-
-struct DirCloser {
-  void operator()(DIR* d) const { ::closedir(d); }
-};
 
 FileKind kind_of(mode_t mode) {
   if (S_ISREG(mode)) return FileKind::File;
@@ -260,24 +258,31 @@ base::Result<std::vector<uint8_t>> OpenItem::read_all() const {
 
 namespace {
 
-// One child of a listing: where its name starts in its block's names, and
-// its metadata or the error of reading it.
+// One child of a listing: where its name starts in its block's records, and
+// its metadata or the error of reading it, with its name's start and whether
+// the name is UTF-8 (found beside the metadata, off the reader's thread).
 struct ListedChild {
-  size_t name_at = 0;
-  size_t name_size = 0;
-  FileMetadata metadata;
+  uint32_t name_at = 0;
+  uint32_t name_size = 0;
   int error = 0;
+  bool utf8 = false;
+  FileMetadata metadata;
+  NameStart start;
 };
 
-// The children of a listing in blocks of a fixed count, each with its own
-// names (each ended by its NUL), so that a full block never moves while a
-// helper reads it. The metadata of a full block's children is read a few
-// children at a time by whichever thread claims them first, so that at the
-// end of a listing every thread shares what is left.
-constexpr size_t kBlockSize = 128;
+// The children of a listing in blocks, one block for each read of the
+// folder's records. The names stay where the read put them (each ended by its
+// NUL), so that a full block never moves while a helper reads it. The
+// metadata of a full block's children is read a few children at a time by
+// whichever thread claims them first, so that at the end of a listing every
+// thread shares what is left. A small read keeps the blocks coming evenly:
+// what the last read brings is what is left to share at the end.
+constexpr size_t kReadSize = size_t{8} << 10;
+// The smallest record: its header, a name of one byte and its NUL, aligned.
+constexpr size_t kMostPerRead = kReadSize / 24;
 constexpr uint32_t kClaimSize = 16;
 struct ChildBlock {
-  std::string names;
+  std::string records;
   std::vector<ListedChild> children;
   std::atomic<uint32_t> claimed{0};         // children [0, claimed) are taken; may pass the count
   std::atomic<ChildBlock*> next{nullptr};  // the full block handed over after this one
@@ -285,9 +290,31 @@ struct ChildBlock {
 
 std::unique_ptr<ChildBlock> new_block() {
   auto block = std::make_unique<ChildBlock>();
-  block->children.reserve(kBlockSize);
-  block->names.reserve(kBlockSize * 32);
+  block->records.resize(kReadSize);
+  block->children.reserve(kMostPerRead);
   return block;
+}
+
+// Reads the folder's next records into `block` and lists their children
+// ("." and ".." are none). Answers false at the end of the folder.
+base::Result<bool> read_records(int dfd, ChildBlock& block) {
+  ssize_t n;
+  do {
+    n = ::getdents64(dfd, block.records.data(), block.records.size());
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return last_os_error();
+  constexpr size_t kNameAt = offsetof(struct dirent64, d_name);
+  for (size_t at = 0; at < static_cast<size_t>(n);) {
+    uint16_t length;
+    std::memcpy(&length, block.records.data() + at + offsetof(struct dirent64, d_reclen), sizeof length);
+    const char* name = block.records.data() + at + kNameAt;
+    const size_t size = ::strnlen(name, length - kNameAt);
+    if (!(name[0] == '.' && (size == 1 || (size == 2 && name[1] == '.'))))
+      block.children.push_back(ListedChild{.name_at = static_cast<uint32_t>(at + kNameAt),
+                                           .name_size = static_cast<uint32_t>(size)});
+    at += length;
+  }
+  return n > 0;
 }
 
 // Reads the metadata of the block's children that no thread has claimed.
@@ -299,12 +326,15 @@ void stat_unclaimed(int dfd, ChildBlock& block) {
     const uint32_t to = std::min(count, from + kClaimSize);
     for (uint32_t i = from; i < to; ++i) {
       ListedChild& c = block.children[i];
+      const std::string_view name(block.records.data() + c.name_at, c.name_size);
       struct stat st{};
-      if (::fstatat(dfd, block.names.data() + c.name_at, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (::fstatat(dfd, name.data(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         c.error = errno;
       } else {
         c.metadata = metadata_of(st);
       }
+      c.start = name_start(name);
+      c.utf8 = base::is_valid_utf8(name);
     }
   }
 }
@@ -315,6 +345,18 @@ struct ListingJob {
   int dfd = -1;
   std::atomic<ChildBlock*> head{nullptr};
   std::atomic<bool> done{false};
+  // A helper that has caught up waits here for a while; end() wakes it, so
+  // that the last blocks are shared at once.
+  std::mutex mutex;
+  std::condition_variable more;
+
+  void end() {
+    {
+      std::lock_guard lock(mutex);
+      done.store(true, std::memory_order_release);
+    }
+    more.notify_all();
+  }
 };
 
 // Threads that read the metadata of a large folder's children while the
@@ -364,7 +406,7 @@ class ListingHelpers {
   // A helper needs little stack.
   static constexpr size_t kHelperStack = size_t{256} << 10;
   // The reader fills a block in about 60 µs on a large folder.
-  static constexpr long kNapNanoseconds = 50'000;
+  static constexpr std::chrono::microseconds kNap{50};
 
   static ListingHelpers* start() {
     const size_t wanted = std::clamp<size_t>(std::thread::hardware_concurrency(), 2, kMaxThreads + 1) - 1;
@@ -431,8 +473,8 @@ class ListingHelpers {
         continue;
       }
       if (job.done.load(std::memory_order_acquire)) return;
-      const timespec nap{0, kNapNanoseconds};
-      ::nanosleep(&nap, nullptr);
+      std::unique_lock lock(job.mutex);
+      job.more.wait_for(lock, kNap, [&] { return job.done.load(std::memory_order_relaxed); });
     }
   }
 
@@ -455,33 +497,37 @@ class MetadataReaders {
   // On an early way out, what no helper has claimed yet is left unread.
   ~MetadataReaders() {
     if (!helpers_) return;
-    for (ChildBlock* block : handed_) block->claimed.store(kBlockSize, std::memory_order_relaxed);
-    job_.done.store(true, std::memory_order_release);
+    for (ChildBlock* block : handed_) block->claimed.store(static_cast<uint32_t>(kMostPerRead), std::memory_order_relaxed);
+    job_.end();
     helpers_->give_back();
   }
 
   void hand_over(ChildBlock* block) {
     handed_.push_back(block);
     (handed_.size() == 1 ? job_.head : handed_[handed_.size() - 2]->next).store(block, std::memory_order_release);
-    if (handed_.size() == 1) {
+    const size_t before = children_;
+    children_ += block->children.size();
+    if (before < kHelpFrom && children_ >= kHelpFrom) {
       ListingHelpers* helpers = ListingHelpers::shared();
       if (helpers && helpers->take(&job_)) helpers_ = helpers;
     }
   }
 
-  // Reads `last` (the block still being filled, if any) and what the helpers
-  // have not claimed, then waits for them.
-  void finish(ChildBlock* last) {
-    job_.done.store(true, std::memory_order_release);
-    if (last) stat_unclaimed(job_.dfd, *last);
+  // Reads what the helpers have not claimed, then waits for them.
+  void finish() {
+    job_.end();
     for (ChildBlock* block : handed_) stat_unclaimed(job_.dfd, *block);
     if (helpers_) std::exchange(helpers_, nullptr)->give_back();
   }
 
  private:
+  // Below this many children the reader reads their metadata alone.
+  static constexpr size_t kHelpFrom = 128;
+
   ListingJob job_;
   ListingHelpers* helpers_ = nullptr;  // while they work on job_
   std::vector<ChildBlock*> handed_;    // the chain, in order
+  size_t children_ = 0;                // in the chain
 };
 
 }  // namespace
@@ -491,10 +537,7 @@ base::Result<ChildListing> OpenItem::list_children() const {
   // "." of the opened folder is the folder itself, opened for reading.
   UniqueFd fd(::openat(static_cast<int>(native_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd.valid()) return last_os_error();
-  std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd.get()));
-  if (!dir) return last_os_error();
-  fd.release();  // the DIR owns it now
-  const int dfd = ::dirfd(dir.get());
+  const int dfd = fd.get();
   ChildListing listing;
   try {
     // One pass over the folder gathers the names; the metadata of each is
@@ -502,34 +545,24 @@ base::Result<ChildListing> OpenItem::list_children() const {
     std::vector<std::unique_ptr<ChildBlock>> blocks;
     {
       MetadataReaders readers(dfd);
-      blocks.push_back(new_block());
+      auto block = new_block();
       for (;;) {
-        errno = 0;
-        const dirent* e = ::readdir(dir.get());
-        if (!e) {
-          if (errno != 0) return last_os_error();
-          break;
-        }
-        const char* name = e->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-        ChildBlock* block = blocks.back().get();
-        if (block->children.size() == kBlockSize) {
-          readers.hand_over(block);
-          blocks.push_back(new_block());
-          block = blocks.back().get();
-        }
-        const size_t size = std::strlen(name);
-        block->children.push_back(ListedChild{.name_at = block->names.size(), .name_size = size});
-        block->names.append(name, size + 1);
+        auto more = read_records(dfd, *block);
+        if (!more) return more.error();
+        if (!*more) break;
+        if (block->children.empty()) continue;
+        blocks.push_back(std::move(block));
+        readers.hand_over(blocks.back().get());
+        block = new_block();
       }
-      readers.finish(blocks.back().get());
+      readers.finish();
     }
     size_t count = 0;
     for (const auto& block : blocks) count += block->children.size();
     listing.children_.reserve(count);
     // Backed in one call: a page fault per page would cost more than the
     // copying below.
-    if (count >= 2 * kBlockSize)
+    if (count * sizeof(ChildListing::Child) >= (size_t{64} << 10))
       (void)populate_memory(listing.children_.data(), count * sizeof(ChildListing::Child));
     listing.names_.reserve(blocks.size());
     for (auto& block : blocks) {
@@ -537,10 +570,14 @@ base::Result<ChildListing> OpenItem::list_children() const {
       for (const ListedChild& c : block->children) {
         if (c.error == ENOENT) continue;  // removed since readdir saw it
         if (c.error != 0) return os_error(c.error);
-        listing.children_.push_back(ChildListing::Child{
-            .block = index, .size = static_cast<uint32_t>(c.name_size), .at = c.name_at, .metadata = c.metadata});
+        listing.children_.push_back(ChildListing::Child{.start = c.start,
+                                                        .block = index,
+                                                        .at = c.name_at,
+                                                        .size = c.name_size,
+                                                        .utf8 = c.utf8,
+                                                        .metadata = c.metadata});
       }
-      listing.names_.push_back(std::move(block->names));
+      listing.names_.push_back(std::move(block->records));
     }
   } catch (const std::bad_alloc&) {
     return base::Error("out of memory");

@@ -339,11 +339,19 @@ base::Result<ChildListing> OpenItem::list_children() const {
   if (!folder) return folder.error();
   ChildListing listing;
   try {
+    // The names go into buffers of a bounded size, so that a name's place
+    // in its buffer always fits.
+    constexpr size_t kNamesBlock = size_t{1} << 20;
     listing.names_.emplace_back();
-    std::string& names = listing.names_.back();
     auto listed = list_by_name(folder->native(), [&](std::string_view name, const FileMetadata& metadata) {
-      listing.children_.push_back(ChildListing::Child{
-          .block = 0, .size = static_cast<uint32_t>(name.size()), .at = names.size(), .metadata = metadata});
+      if (listing.names_.back().size() + name.size() > kNamesBlock) listing.names_.emplace_back();
+      std::string& names = listing.names_.back();
+      listing.children_.push_back(ChildListing::Child{.start = name_start(name),
+                                                      .block = static_cast<uint32_t>(listing.names_.size() - 1),
+                                                      .at = static_cast<uint32_t>(names.size()),
+                                                      .size = static_cast<uint32_t>(name.size()),
+                                                      .utf8 = base::is_valid_utf8(name),
+                                                      .metadata = metadata});
       names += name;
     });
     if (!listed) return listed.error();

@@ -79,113 +79,142 @@ bool name_before(std::string_view a, std::string_view b) {
   return c != 0 ? c < 0 : a.size() < b.size();
 }
 
-// A child as the answer sorts it: its name as the page sees it (UTF-8,
-// invalid bytes as U+FFFD) and the name's first sixteen bytes as two
-// big-endian numbers (zero-padded), which order as the bytes do.
-struct ChildKey {
-  uint64_t head = 0;
-  uint64_t next = 0;
-  std::string_view name;
-  bool same_key(const ChildKey& o) const { return head == o.head && next == o.next; }
+// A child as the answer sorts it: the start of its name as the page sees it
+// (UTF-8, invalid bytes as U+FFFD) and its place in the listing.
+struct SortItem {
+  os::NameStart start;
+  uint32_t child = 0;
 };
 
-constexpr size_t kKeyBytes = 16;
 // A fresh buffer from this size on is backed with memory in one call before
 // it is written, rather than one page fault per page.
 constexpr size_t kPopulateFrom = size_t{64} << 10;
 // Below this many children a comparison sort is as quick as the radix
 // sort's counting passes.
 constexpr size_t kRadixFrom = 64;
+constexpr size_t kStartBytes = 16;
 
-uint64_t big_endian_at(const uint8_t* b) {
-  uint64_t v = 0;
-  for (int i = 0; i < 8; ++i) v = v << 8 | b[i];
-  return v;
+template <class T>
+void resize_fresh(std::vector<T>& v, size_t n) {
+  v.reserve(n);
+  if (n * sizeof(T) >= kPopulateFrom) (void)os::populate_memory(v.data(), n * sizeof(T));
+  v.resize(n);
 }
 
-// The children's keys (in listing order) and the answer's order of them:
-// by name, equal names in listing order.
-struct SortedChildren {
-  std::vector<ChildKey> keys;
-  std::vector<uint32_t> order;
+// The children in the answer's order: by name, equal names in listing order.
+class SortedChildren {
+ public:
+  explicit SortedChildren(const os::ChildListing& listing);
+
+  size_t size() const { return items_.size(); }
+  // The i-th child of the answer: its place in the listing, and its name as
+  // the page sees it.
+  uint32_t child(size_t i) const { return items_[i].child; }
+  std::string_view name(size_t i) const { return name_of(items_[i].child); }
+  // The bytes of all names as the page sees them.
+  size_t name_bytes() const { return name_bytes_; }
+
+ private:
+  std::string_view name_of(uint32_t child) const {
+    return repaired_.empty() || repaired_[child].empty() ? listing_.name(child) : repaired_[child];
+  }
+  std::string_view rest_of(const SortItem& item) const {
+    const std::string_view name = name_of(item.child);
+    return name.substr(std::min(name.size(), kStartBytes));
+  }
+  void radix_sort(const uint64_t (&differ)[2]);
+  void sort_equal_starts();
+
+  const os::ChildListing& listing_;
+  std::vector<SortItem> items_;
+  // Empty, or for each child its name made UTF-8 (empty when it was so).
+  std::vector<std::string_view> repaired_;
+  std::deque<std::string> repaired_texts_;
+  size_t name_bytes_ = 0;
 };
 
-// Names are sorted by their keys with a stable LSD radix sort, one byte a
-// pass, that skips the byte places where all keys agree (names of one
-// folder often share a long start), then each run of equal keys by the rest
-// of the names (stable too). A name holds no NUL, so equal keys of a name
-// shorter than sixteen bytes mean equal names. Repaired names are kept in
-// `repaired`.
-SortedChildren sorted_children(const os::ChildListing& listing, std::deque<std::string>& repaired) {
+// Names are sorted by their starts with a stable LSD radix sort, one byte a
+// pass, that skips the byte places where all starts agree (names of one
+// folder often share a long start), then each run of equal starts by the
+// rest of the names (stable too). A name holds no NUL, so equal starts of a
+// name shorter than sixteen bytes mean equal names.
+SortedChildren::SortedChildren(const os::ChildListing& listing) : listing_(listing) {
   const size_t n = listing.size();
-  SortedChildren out;
-  out.keys.reserve(n);
-  if (n * sizeof(ChildKey) >= kPopulateFrom) (void)os::populate_memory(out.keys.data(), n * sizeof(ChildKey));
-  out.keys.resize(n);
-  out.order.resize(n);
+  resize_fresh(items_, n);
   uint64_t differ[2] = {0, 0};
   for (size_t i = 0; i < n; ++i) {
-    std::string_view name = listing.name(i);
-    if (!base::is_valid_utf8(name)) name = repaired.emplace_back(base::utf8_lossy(name));
-    uint8_t b[kKeyBytes] = {};
-    std::memcpy(b, name.data(), std::min(name.size(), kKeyBytes));
-    ChildKey& key = out.keys[i];
-    key = ChildKey{.head = big_endian_at(b), .next = big_endian_at(b + 8), .name = name};
-    differ[0] |= key.head ^ out.keys[0].head;
-    differ[1] |= key.next ^ out.keys[0].next;
-    out.order[i] = static_cast<uint32_t>(i);
+    SortItem& item = items_[i];
+    item.child = static_cast<uint32_t>(i);
+    if (listing.name_is_utf8(i)) {
+      item.start = listing.name_start(i);
+      name_bytes_ += listing.name(i).size();
+    } else {
+      if (repaired_.empty()) repaired_.resize(n);
+      const std::string_view name = repaired_[i] = repaired_texts_.emplace_back(base::utf8_lossy(listing.name(i)));
+      item.start = os::name_start(name);
+      name_bytes_ += name.size();
+    }
+    differ[0] |= item.start.head ^ items_[0].start.head;
+    differ[1] |= item.start.next ^ items_[0].start.next;
   }
-  const std::vector<ChildKey>& keys = out.keys;
-  const auto rest = [&](uint32_t i) { return keys[i].name.substr(std::min(keys[i].name.size(), kKeyBytes)); };
   if (n < kRadixFrom) {
-    std::stable_sort(out.order.begin(), out.order.end(), [&](uint32_t a, uint32_t b) {
-      if (keys[a].head != keys[b].head) return keys[a].head < keys[b].head;
-      if (keys[a].next != keys[b].next) return keys[a].next < keys[b].next;
-      return name_before(rest(a), rest(b));
+    std::stable_sort(items_.begin(), items_.end(), [&](const SortItem& a, const SortItem& b) {
+      if (a.start.head != b.start.head) return a.start.head < b.start.head;
+      if (a.start.next != b.start.next) return a.start.next < b.start.next;
+      return name_before(rest_of(a), rest_of(b));
     });
-    return out;
+    return;
   }
-  std::vector<uint32_t> spare(n);
-  for (int place = kKeyBytes - 1; place >= 0; --place) {
+  radix_sort(differ);
+  sort_equal_starts();
+}
+
+void SortedChildren::radix_sort(const uint64_t (&differ)[2]) {
+  std::vector<SortItem> spare;
+  resize_fresh(spare, items_.size());
+  for (int place = kStartBytes - 1; place >= 0; --place) {
     const int word = place / 8;
     const int shift = 8 * (7 - place % 8);
     if (((differ[word] >> shift) & 0xFF) == 0) continue;
-    const auto digit = [&](uint32_t i) { return ((word == 0 ? keys[i].head : keys[i].next) >> shift) & 0xFF; };
+    const auto digit = [&](const SortItem& item) {
+      return ((word == 0 ? item.start.head : item.start.next) >> shift) & 0xFF;
+    };
     std::array<uint32_t, 257> start{};
-    for (const uint32_t i : out.order) ++start[digit(i) + 1];
+    for (const SortItem& item : items_) ++start[digit(item) + 1];
     for (size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
-    for (const uint32_t i : out.order) spare[start[digit(i)]++] = i;
-    out.order.swap(spare);
+    for (const SortItem& item : items_) spare[start[digit(item)]++] = item;
+    items_.swap(spare);
   }
-  for (size_t from = 0; from < n;) {
-    size_t to = from + 1;
-    while (to < n && keys[out.order[to]].same_key(keys[out.order[from]])) ++to;
-    if (to - from > 1)
-      std::stable_sort(out.order.begin() + from, out.order.begin() + to,
-                       [&](uint32_t a, uint32_t b) { return name_before(rest(a), rest(b)); });
-    from = to;
-  }
-  return out;
 }
 
-// The children in the given order as FolderEntry records; `folder` is the
-// canonical folder whose children they are. "path" is the folder joined with
-// the name, so it travels as the folder's text and the names.
+void SortedChildren::sort_equal_starts() {
+  const size_t n = items_.size();
+  for (size_t from = 0; from < n;) {
+    size_t to = from + 1;
+    while (to < n && items_[to].start == items_[from].start) ++to;
+    if (to - from > 1)
+      std::stable_sort(items_.begin() + from, items_.begin() + to,
+                       [&](const SortItem& a, const SortItem& b) { return name_before(rest_of(a), rest_of(b)); });
+    from = to;
+  }
+}
+
+// The children in the answer's order as FolderEntry records; `folder` is
+// the canonical folder whose children they are. "path" is the folder joined
+// with the name, so it travels as the folder's text and the names.
 base::Result<fw::Records> listing_records(std::string_view folder, const os::ChildListing& listing,
                                           const SortedChildren& sorted) {
-  const auto& order = sorted.order;
   // The encoded records: the names, their ends, a size and a flag each, and
   // the keys and the folder once.
-  size_t bytes = 1024 + folder.size() + order.size() * (4 + 8 + 1);
-  for (const ChildKey& key : sorted.keys) bytes += key.name.size();
+  const size_t bytes = 1024 + folder.size() + sorted.size() * (4 + 8 + 1) + sorted.name_bytes();
   std::vector<uint8_t> room;
   room.reserve(bytes);
   if (bytes >= kPopulateFrom) (void)os::populate_memory(room.data(), room.capacity());
-  fw::RecordsBuilder records(order.size(), std::move(room));
-  records.texts("name", "", [&](size_t i) { return sorted.keys[order[i]].name; });
+  fw::RecordsBuilder records(sorted.size(), std::move(room));
+  records.texts("name", "", [&](size_t i) { return sorted.name(i); });
   records.texts_like("path", join_child_path(folder, ""), 0);
-  records.numbers("size", [&](size_t i) { return listing.metadata(order[i]).size; });
-  records.flags("is_dir", [&](size_t i) { return listing.metadata(order[i]).kind == os::FileKind::Directory; });
+  records.numbers("size", [&](size_t i) { return listing.metadata(sorted.child(i)).size; });
+  records.flags("is_dir", [&](size_t i) { return listing.metadata(sorted.child(i)).kind == os::FileKind::Directory; });
   return std::move(records).finish();
 }
 
@@ -199,8 +228,7 @@ fw::Answer list_folder_answer(const fw::CommandCall& call) {
   // relative to it.
   auto listing = folder->item.list_children();
   if (!listing) return fw::Answer::error(listing.error().text());
-  std::deque<std::string> repaired;
-  const SortedChildren sorted = sorted_children(*listing, repaired);
+  const SortedChildren sorted(*listing);
   auto records = listing_records(folder->path, *listing, sorted);
   if (!records) return fw::Answer::error(records.error().text());
   return fw::Answer::records(std::move(*records));

@@ -98,6 +98,14 @@ TEST(Records, BuilderRefusesWhatThePageCouldNotBuild) {
       {"no columns", [](RecordsBuilder&) {}, "records without columns"},
       {"like a like", [&](RecordsBuilder& b) { b.texts("a", "", parts); b.texts_like("b", "", 0); b.texts_like("c", "", 1); },
        "texts_like without its texts column"},
+      // The texts are measured, then copied: one that has grown in between
+      // would be written past its room.
+      {"a text that grows",
+       [](RecordsBuilder& b) {
+         int calls = 0;
+         b.texts("a", "", [&](size_t) { return std::string_view(++calls > 4 ? "xyz" : "x"); });
+       },
+       "a text changed while the records were built"},
   };
   for (const Case& c : cases) {
     RecordsBuilder b(3);

@@ -1,5 +1,6 @@
-// Listings of large folders, whose metadata is read by helper threads that
-// one listing at a time may use.
+// Listings of large folders, whose metadata (and each name's start and
+// whether it is UTF-8) is read by helper threads that one listing at a time
+// may use.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/utf.h"
 #include "platform/os/file_system.h"
 #include "tests/unit/os/test_support.h"
 
@@ -31,6 +33,11 @@ Expected make_folder(const fs::path& dir, int files) {
   for (const std::string name : {"sub-a", "sub-b"}) {
     fs::create_directory(dir / name);
     expected[name] = {os::FileKind::Directory, 0};
+  }
+  // Names that are not UTF-8, and one that is but not ASCII.
+  for (const std::string name : {"caf\xE9", "\xFF\xFE-long-enough-to-pass-sixteen", "\xC3\xA9t\xC3\xA9"}) {
+    std::ofstream(dir / name, std::ios::binary) << "abc";
+    expected[name] = {os::FileKind::File, 3};
   }
   return expected;
 }
@@ -55,6 +62,8 @@ std::string check_listing(const fs::path& dir, const Expected& expected) {
     if (m.kind != it->second.first) return name + " has the wrong kind";
     if (m.kind == os::FileKind::File && m.size != it->second.second)
       return name + " has size " + std::to_string(m.size) + " instead of " + std::to_string(it->second.second);
+    if (!(listing->name_start(i) == os::name_start(name))) return name + " has the start of another name";
+    if (listing->name_is_utf8(i) != base::is_valid_utf8(name)) return name + " has the wrong UTF-8 flag";
   }
   return "";
 }
@@ -66,7 +75,7 @@ TEST(ListChildren, LargeFoldersInTurnAndAtOnceAreWhole) {
   ostest::TempDir temp;
   std::vector<fs::path> dirs;
   std::vector<Expected> expected;
-  for (const int files : {3000, 1000, 129}) {
+  for (const int files : {3000, 1000, 129, 20}) {
     dirs.push_back(temp.path() / ("d" + std::to_string(files)));
     expected.push_back(make_folder(dirs.back(), files));
   }
