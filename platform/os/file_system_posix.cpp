@@ -6,9 +6,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <linux/magic.h>
 #include <pthread.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +22,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -339,10 +344,121 @@ void stat_unclaimed(int dfd, ChildBlock& block) {
   }
 }
 
+// On ext4 a folder with a hash index is read in the order of its names'
+// hashes, and its positions (what lseek sets and each record's d_off tells:
+// the position of the record after it) are those hashes, the major hash's
+// top 31 bits above the minor hash. A large folder of that kind is read in
+// ranges of positions at once, each range by one thread with a descriptor
+// of its own, which also reads its children's metadata: one thread reading
+// the whole folder takes longer than all the metadata shared by the others.
+// The children come out in the order of one pass.
+constexpr uint64_t kNoPosition = std::numeric_limits<uint64_t>::max();
+// Folders from this size on (the folder file's own size) are read in ranges.
+constexpr off_t kRangesFrom = off_t{32} << 10;
+
+bool read_by_hash_ranges(int dfd) {
+  struct stat st{};
+  if (::fstat(dfd, &st) != 0 || st.st_size < kRangesFrom) return false;
+  struct statfs fs{};
+  if (::fstatfs(dfd, &fs) != 0 || fs.f_type != EXT4_SUPER_MAGIC) return false;
+  int flags = 0;
+  return ::ioctl(dfd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_INDEX_FL) != 0;
+}
+
+// One range of positions [from, to) and what its thread read of it: the
+// records from the first one at `from` or past it, up to the first one whose
+// position shows that it is past the range. That the first record read is
+// in the range the thread cannot tell (a record's own position comes with
+// the record before it); the ranges before it can.
+struct PositionRange {
+  uint64_t from = 0;
+  uint64_t to = kNoPosition;
+  std::vector<std::unique_ptr<ChildBlock>> blocks;
+  bool any = false;             // a record was read
+  std::string first;            // the first record's name
+  bool first_is_child = false;  // ... and it is a child in the blocks (not "." or "..")
+  std::string stop;             // the first record known to be past the range, if any
+  uint64_t stop_at = kNoPosition;
+  int error = 0;  // of opening, seeking, reading, or positions that went down
+};
+
+void read_range(int dfd, PositionRange& range) noexcept {
+  try {
+    const UniqueFd fd(::openat(dfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid() || ::lseek(fd.get(), static_cast<off_t>(range.from), SEEK_SET) < 0) {
+      range.error = errno;
+      return;
+    }
+    constexpr size_t kNameAt = offsetof(struct dirent64, d_name);
+    uint64_t at = range.from;  // the next record's position
+    bool first = true;
+    for (bool past = false; !past;) {
+      auto block = new_block();
+      ssize_t n;
+      do {
+        n = ::getdents64(fd.get(), block->records.data(), block->records.size());
+      } while (n < 0 && errno == EINTR);
+      if (n < 0) {
+        range.error = errno;
+        return;
+      }
+      if (n == 0) break;
+      for (size_t offset = 0; offset < static_cast<size_t>(n);) {
+        const char* record = block->records.data() + offset;
+        uint16_t length;
+        uint64_t next;
+        std::memcpy(&length, record + offsetof(struct dirent64, d_reclen), sizeof length);
+        std::memcpy(&next, record + offsetof(struct dirent64, d_off), sizeof next);
+        const char* name = record + kNameAt;
+        const size_t size = ::strnlen(name, length - kNameAt);
+        if (!first && at >= range.to) {
+          range.stop.assign(name, size);
+          range.stop_at = at;
+          past = true;
+          break;
+        }
+        const bool child = !(name[0] == '.' && (size == 1 || (size == 2 && name[1] == '.')));
+        if (child)
+          block->children.push_back(ListedChild{.name_at = static_cast<uint32_t>(offset + kNameAt),
+                                                .name_size = static_cast<uint32_t>(size)});
+        if (first) {
+          range.any = true;
+          range.first.assign(name, size);
+          range.first_is_child = child;
+        }
+        first = false;
+        if (next < at) {
+          range.error = EIO;  // not positions of a hash index
+          return;
+        }
+        at = next;
+        offset += length;
+      }
+      stat_unclaimed(fd.get(), *block);
+      if (!block->children.empty()) range.blocks.push_back(std::move(block));
+    }
+  } catch (const std::bad_alloc&) {
+    range.error = ENOMEM;
+  }
+}
+
+// The ranges of one listing, claimed one at a time by whichever thread
+// comes first.
+struct RangeWork {
+  int dfd = -1;
+  std::vector<PositionRange> ranges;
+  std::atomic<size_t> next{0};
+
+  void work() noexcept {
+    for (size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < ranges.size();) read_range(dfd, ranges[k]);
+  }
+};
+
 // One listing's work for the helpers: its full blocks as a chain that only
 // grows at the end, and whether the reader is done with the folder.
 struct ListingJob {
   int dfd = -1;
+  RangeWork* ranges = nullptr;  // when the folder is read in ranges, not in one pass
   std::atomic<ChildBlock*> head{nullptr};
   std::atomic<bool> done{false};
   // A helper that has caught up waits here for a while; end() wakes it, so
@@ -380,6 +496,8 @@ class ListingHelpers {
     return helpers;
   }
 
+  size_t threads() const { return threads_; }
+
   // Gives the helpers `job`, or answers false when another listing has them.
   bool take(ListingJob* job) {
     {
@@ -402,7 +520,7 @@ class ListingHelpers {
   }
 
  private:
-  static constexpr size_t kMaxThreads = 8;
+  static constexpr size_t kMaxThreads = 16;
   // A helper needs little stack.
   static constexpr size_t kHelperStack = size_t{256} << 10;
   // The reader fills a block in about 60 µs on a large folder.
@@ -433,6 +551,7 @@ class ListingHelpers {
       delete helpers;
       return nullptr;
     }
+    helpers->threads_ = started;
     return helpers;
   }
 
@@ -462,6 +581,10 @@ class ListingHelpers {
   // through a descriptor of its own for the folder: threads that share one
   // open file contend on its reference count in every call.
   static void work_on(ListingJob& job) noexcept {
+    if (job.ranges) {
+      job.ranges->work();
+      return;
+    }
     const UniqueFd own(::openat(job.dfd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
     const int dfd = own.valid() ? own.get() : job.dfd;
     ChildBlock* block = nullptr;
@@ -478,6 +601,7 @@ class ListingHelpers {
     }
   }
 
+  size_t threads_ = 0;
   std::mutex mutex_;
   std::condition_variable work_;  // helpers wait here for a job
   std::condition_variable idle_;  // give_back() waits here for the helpers to leave
@@ -532,6 +656,81 @@ class MetadataReaders {
 
 }  // namespace
 
+namespace {
+
+using Blocks = std::vector<std::unique_ptr<ChildBlock>>;
+
+// One pass over the folder gathers the names; the metadata of each is read
+// relative to the folder, block by block, while the pass goes on.
+base::Status read_in_one_pass(int dfd, Blocks& blocks) {
+  MetadataReaders readers(dfd);
+  auto block = new_block();
+  for (;;) {
+    auto more = read_records(dfd, *block);
+    if (!more) return more.error();
+    if (!*more) break;
+    if (block->children.empty()) continue;
+    blocks.push_back(std::move(block));
+    readers.hand_over(blocks.back().get());
+    block = new_block();
+  }
+  readers.finish();
+  return {};
+}
+
+// Reads the folder in ranges of positions, two for each thread (so that a
+// thread that starts late or runs slowly holds up less), the helpers and
+// this thread together. Answers false when the helpers are busy or a range
+// failed; the caller then reads the folder in one pass.
+bool read_in_ranges(int dfd, Blocks& blocks) {
+  ListingHelpers* helpers = ListingHelpers::shared();
+  if (!helpers) return false;
+  RangeWork work;
+  work.dfd = dfd;
+  const size_t count = 2 * (helpers->threads() + 1);
+  work.ranges.resize(count);
+  for (size_t k = 0; k < count; ++k) {
+    work.ranges[k].from = (((uint64_t{1} << 31) * k) / count) << 32;
+    if (k + 1 < count) work.ranges[k].to = (((uint64_t{1} << 31) * (k + 1)) / count) << 32;
+  }
+  ListingJob job;
+  job.dfd = dfd;
+  job.ranges = &work;
+  if (!helpers->take(&job)) return false;
+  work.work();
+  helpers->give_back();
+  // The ranges are joined in order, knowing the first record at or past the
+  // next range's start: where the range before stopped, or its own first
+  // record when that was past its end. A range whose first record is not
+  // that one saw a folder that changed while it was read: the caller reads
+  // it again in one pass.
+  bool next_known = false;  // whether there is a record at or past the next range's start
+  std::string_view next;    // that record's name
+  uint64_t next_at = 0;     // ... and position
+  for (size_t k = 0; k < count; ++k) {
+    PositionRange& range = work.ranges[k];
+    if (range.error != 0) return false;
+    if (k > 0) {
+      if (range.any != next_known || (range.any && range.first != next)) return false;
+      if (!range.any) continue;
+      if (next_at >= range.to) {
+        // The range is empty: its only record belongs to a later one.
+        if (range.first_is_child) range.blocks.front()->children.erase(range.blocks.front()->children.begin());
+        for (const auto& block : range.blocks)
+          if (!block->children.empty()) return false;
+        continue;
+      }
+    }
+    next_known = range.stop_at != kNoPosition;
+    next = range.stop;
+    next_at = range.stop_at;
+    for (auto& block : range.blocks) blocks.push_back(std::move(block));
+  }
+  return true;
+}
+
+}  // namespace
+
 base::Result<ChildListing> OpenItem::list_children() const {
   if (kind_ != FileKind::Directory) return os_error(ENOTDIR);
   // "." of the opened folder is the folder itself, opened for reading.
@@ -540,22 +739,10 @@ base::Result<ChildListing> OpenItem::list_children() const {
   const int dfd = fd.get();
   ChildListing listing;
   try {
-    // One pass over the folder gathers the names; the metadata of each is
-    // read relative to the folder, block by block, while the pass goes on.
-    std::vector<std::unique_ptr<ChildBlock>> blocks;
-    {
-      MetadataReaders readers(dfd);
-      auto block = new_block();
-      for (;;) {
-        auto more = read_records(dfd, *block);
-        if (!more) return more.error();
-        if (!*more) break;
-        if (block->children.empty()) continue;
-        blocks.push_back(std::move(block));
-        readers.hand_over(blocks.back().get());
-        block = new_block();
-      }
-      readers.finish();
+    Blocks blocks;
+    if (!read_by_hash_ranges(dfd) || !read_in_ranges(dfd, blocks)) {
+      blocks.clear();
+      if (auto read = read_in_one_pass(dfd, blocks); !read) return read.error();
     }
     size_t count = 0;
     for (const auto& block : blocks) count += block->children.size();

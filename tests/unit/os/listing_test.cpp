@@ -93,4 +93,28 @@ TEST(ListChildren, LargeFoldersInTurnAndAtOnceAreWhole) {
   for (size_t t = 0; t < failures.size(); ++t) EXPECT_EQ(failures[t], "") << "thread " << t;
 }
 
+// A folder keeps its size when children are removed: one that had thousands
+// and now has a few is read like a large one, mostly in ranges that are
+// empty. Each child is still listed once.
+TEST(ListChildren, ALargeFolderEmptiedToAFewChildrenListsEachOnce) {
+  ostest::TempDir temp;
+  const fs::path dir = temp.path() / "emptied";
+  Expected expected = make_folder(dir, 4000);
+  for (auto it = expected.begin(); it != expected.end();) {
+    if (it->second.first == os::FileKind::File && it->first.size() < 6 && it->first != "f7") {
+      fs::remove(dir / it->first);
+      it = expected.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  ASSERT_LT(expected.size(), 10u);
+  for (int round = 0; round < 3; ++round) EXPECT_EQ(check_listing(dir, expected), "");
+  for (const auto& [name, _] : std::map(expected)) {
+    fs::remove_all(dir / name);
+    expected.erase(name);
+    EXPECT_EQ(check_listing(dir, expected), "") << "without " << name;
+  }
+}
+
 }  // namespace
