@@ -476,17 +476,18 @@ struct ListingJob {
 };
 
 // Threads that read the metadata of a large folder's children while the
-// folder is still being read: each child costs one system call, and on a
-// large folder those calls are most of the time. They are started at the
-// first large listing and kept for the process, waiting for the next one:
-// starting and ending eight threads took about 0.6 ms of every listing, and
-// several milliseconds in a process with many libraries, such as the window.
-// One listing has them at a time; another listing meanwhile reads its
-// metadata itself.
+// folder is still being read (or read ranges of it, see PositionRange): each
+// child costs one system call, and on a large folder those calls are most
+// of the time. One for each processor but the reader's, up to kMaxThreads.
+// They are started at the first large listing and kept for the process,
+// waiting for the next one: starting and ending eight threads took about
+// 0.6 ms of every listing, and several milliseconds in a process with many
+// libraries, such as the window. One listing has them at a time; another
+// listing meanwhile reads the folder itself.
 //
-// The reader never wakes a helper for a block: it only links the block to
-// the chain. A helper that has caught up with the reader naps briefly
-// before it looks again, which costs only the helper.
+// In one pass, the reader never wakes a helper for a block: it only links
+// the block to the chain. A helper that has caught up with the reader naps
+// briefly before it looks again, which costs only the helper.
 class ListingHelpers {
  public:
   // The process's helpers, or nullptr when no thread could be started.
