@@ -300,24 +300,51 @@ std::unique_ptr<ChildBlock> new_block() {
   return block;
 }
 
-// Reads the folder's next records into `block` and lists their children
-// ("." and ".." are none). Answers false at the end of the folder.
-base::Result<bool> read_records(int dfd, ChildBlock& block) {
+// One record of a read: its length, the position of the record after it,
+// and its name.
+struct Record {
+  uint16_t length = 0;
+  uint64_t next = 0;
+  uint32_t name_at = 0;
+  std::string_view name;
+  // "." and ".." are no children.
+  bool is_child() const { return !(name[0] == '.' && (name.size() == 1 || (name.size() == 2 && name[1] == '.'))); }
+};
+
+Record record_at(const std::string& records, size_t offset) {
+  constexpr size_t kNameAt = offsetof(struct dirent64, d_name);
+  const char* record = records.data() + offset;
+  Record r;
+  std::memcpy(&r.length, record + offsetof(struct dirent64, d_reclen), sizeof r.length);
+  std::memcpy(&r.next, record + offsetof(struct dirent64, d_off), sizeof r.next);
+  r.name_at = static_cast<uint32_t>(offset + kNameAt);
+  r.name = std::string_view(record + kNameAt, ::strnlen(record + kNameAt, r.length - kNameAt));
+  return r;
+}
+
+void add_child(ChildBlock& block, const Record& r) {
+  block.children.push_back(ListedChild{.name_at = r.name_at, .name_size = static_cast<uint32_t>(r.name.size())});
+}
+
+// Reads the folder's next records into `block`: their bytes, 0 at the end,
+// or -1 with errno.
+ssize_t read_into(int dfd, ChildBlock& block) {
   ssize_t n;
   do {
     n = ::getdents64(dfd, block.records.data(), block.records.size());
   } while (n < 0 && errno == EINTR);
+  return n;
+}
+
+// Reads the folder's next records into `block` and lists their children.
+// Answers false at the end of the folder.
+base::Result<bool> read_records(int dfd, ChildBlock& block) {
+  const ssize_t n = read_into(dfd, block);
   if (n < 0) return last_os_error();
-  constexpr size_t kNameAt = offsetof(struct dirent64, d_name);
   for (size_t at = 0; at < static_cast<size_t>(n);) {
-    uint16_t length;
-    std::memcpy(&length, block.records.data() + at + offsetof(struct dirent64, d_reclen), sizeof length);
-    const char* name = block.records.data() + at + kNameAt;
-    const size_t size = ::strnlen(name, length - kNameAt);
-    if (!(name[0] == '.' && (size == 1 || (size == 2 && name[1] == '.'))))
-      block.children.push_back(ListedChild{.name_at = static_cast<uint32_t>(at + kNameAt),
-                                           .name_size = static_cast<uint32_t>(size)});
-    at += length;
+    const Record r = record_at(block.records, at);
+    if (r.is_child()) add_child(block, r);
+    at += r.length;
   }
   return n > 0;
 }
@@ -389,50 +416,38 @@ void read_range(int dfd, PositionRange& range) noexcept {
       range.error = errno;
       return;
     }
-    constexpr size_t kNameAt = offsetof(struct dirent64, d_name);
     uint64_t at = range.from;  // the next record's position
     bool first = true;
     for (bool past = false; !past;) {
       auto block = new_block();
-      ssize_t n;
-      do {
-        n = ::getdents64(fd.get(), block->records.data(), block->records.size());
-      } while (n < 0 && errno == EINTR);
+      const ssize_t n = read_into(fd.get(), *block);
       if (n < 0) {
         range.error = errno;
         return;
       }
       if (n == 0) break;
       for (size_t offset = 0; offset < static_cast<size_t>(n);) {
-        const char* record = block->records.data() + offset;
-        uint16_t length;
-        uint64_t next;
-        std::memcpy(&length, record + offsetof(struct dirent64, d_reclen), sizeof length);
-        std::memcpy(&next, record + offsetof(struct dirent64, d_off), sizeof next);
-        const char* name = record + kNameAt;
-        const size_t size = ::strnlen(name, length - kNameAt);
+        const Record r = record_at(block->records, offset);
         if (!first && at >= range.to) {
-          range.stop.assign(name, size);
+          range.stop = r.name;
           range.stop_at = at;
           past = true;
           break;
         }
-        const bool child = !(name[0] == '.' && (size == 1 || (size == 2 && name[1] == '.')));
-        if (child)
-          block->children.push_back(ListedChild{.name_at = static_cast<uint32_t>(offset + kNameAt),
-                                                .name_size = static_cast<uint32_t>(size)});
+        const bool child = r.is_child();
+        if (child) add_child(*block, r);
         if (first) {
           range.any = true;
-          range.first.assign(name, size);
+          range.first = r.name;
           range.first_is_child = child;
         }
         first = false;
-        if (next < at) {
+        if (r.next < at) {
           range.error = EIO;  // not positions of a hash index
           return;
         }
-        at = next;
-        offset += length;
+        at = r.next;
+        offset += r.length;
       }
       stat_unclaimed(fd.get(), *block);
       if (!block->children.empty()) range.blocks.push_back(std::move(block));
