@@ -285,6 +285,24 @@ test("with the extension: records settle as JSON.parse of their JSON text would"
   assert.equal(Object.getOwnPropertyDescriptor(r, "__proto__").value, true);
   assert.equal(q.run("(v) => Object.getPrototypeOf(v) === Object.prototype")(r), true);
 
+  // A page that replaces String.prototype.slice (as a value, or as a getter
+  // with a "value" getter on Object.prototype to pass for the built-in)
+  // gets the same records, and its code is never called.
+  const replacements = [
+    `String.prototype.slice = function () { calls++; return "X"; };`,
+    `const builtIn = String.prototype.slice;
+     Object.defineProperty(String.prototype, "slice", { get() { calls++; return () => "X"; }, configurable: true });
+     Object.defineProperty(Object.prototype, "value", { get() { calls++; return builtIn; }, configurable: true });`,
+  ];
+  for (const replace of replacements) {
+    const s = nativePage(() => ["records", recordsValue(names, "/d/", sizes, dirs)]);
+    s.run(`globalThis.calls = 0; ${replace}`);
+    const records = await s.run(`__DESKTOP__.invoke("list_folder", {})`);
+    assert.equal(s.run("calls"), 0, replace);
+    s.run(`delete Object.prototype.value; delete String.prototype.slice;`);
+    assert.equal(JSON.stringify(records), JSON.stringify(want), replace);
+  }
+
   // A value that is not records rejects with a text.
   const bad = nativePage(() => ["records", [2, [0, "name", ""]]]);
   await assert.rejects(bad.run(`__DESKTOP__.invoke("list_folder", {})`), (e) => typeof e === "string");

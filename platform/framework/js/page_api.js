@@ -32,7 +32,11 @@
   const then = bindCall(Promise.prototype.then);
   const detailOf = bindCall(Object.getOwnPropertyDescriptor(CustomEvent.prototype, "detail").get);
   const indexOf = bindCall(String.prototype.indexOf);
-  const slice = bindCall(String.prototype.slice);
+  const StringPrototype = String.prototype;
+  const nativeSlice = StringPrototype.slice;
+  const slice = bindCall(nativeSlice);
+  const ownProperty = Object.getOwnPropertyDescriptor;
+  const hasOwn = bindCall(Object.prototype.hasOwnProperty);
   const arrayFrom = Array.from;
   const freeze = Object.freeze;
   const defineProperty = Object.defineProperty;
@@ -99,7 +103,14 @@
           const text = decodeUtf8(column[3]);
           const starts = column[4];
           own = new NativeArray(count);
-          for (let i = 0; i < count; i++) own[i] = slice(text, starts[i], starts[i + 1]);
+          // Calling slice through `call` costs the page's JIT its inlining,
+          // three times over a plain method call; the plain call runs
+          // String.prototype's own slice, so it is the built-in one when
+          // that still is. Nothing of the page runs inside the loop.
+          const plainSlice = ownProperty(StringPrototype, "slice");
+          if (plainSlice && hasOwn(plainSlice, "value") && plainSlice.value === nativeSlice)
+            for (let i = 0; i < count; i++) own[i] = text.slice(starts[i], starts[i + 1]);
+          else for (let i = 0; i < count; i++) own[i] = slice(text, starts[i], starts[i + 1]);
           parts[c] = own;
         } else {
           own = parts[column[3] + 1];
