@@ -129,13 +129,15 @@ class Body {
     if (!fds || handle >= g_unix_fd_list_get_length(fds)) return;
     const os::UniqueFd fd(g_unix_fd_list_get(fds, handle, nullptr));  // a duplicate
     if (!fd.valid()) return;
-    // Sealed against shrinking, so the mapping cannot fault later.
+    // Sealed against shrinking, so the mapping cannot fault later. Every
+    // byte is read at once, so the pages are mapped in one call rather than
+    // one fault at a time.
     struct stat st {};
     const int seals = fcntl(fd.get(), F_GET_SEALS);
     if (seals >= 0 && (seals & F_SEAL_SHRINK) && fstat(fd.get(), &st) == 0 && uint64_t(st.st_size) >= length) {
       if (length == 0) {
         ok_ = true;
-      } else if (void* p = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd.get(), 0); p != MAP_FAILED) {
+      } else if (void* p = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd.get(), 0); p != MAP_FAILED) {
         map_ = p;
         data_ = static_cast<const char*>(p);
         size_ = length;
