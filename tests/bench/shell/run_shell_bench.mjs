@@ -5,7 +5,9 @@
 //
 // One healthy service on 127.0.0.1:18787 (this process) serves a page that
 // fetches /loaded?run=<n> on its load event. Both programs run alternately
-// under one Xvfb; each run measures exec -> arrival of /loaded, then the UI
+// under one Xvfb, 15 rounds unless --runs says otherwise (one start-up here
+// differs from the next by up to a tenth, so fewer rounds leave the median
+// to chance); each run measures exec -> arrival of /loaded, then the UI
 // process's VmRSS about 1 s later. The desktop program runs as deployed: a
 // copy of its whole folder (the program, sidecar/ and web-extension/), started
 // without arguments from the user's home folder, so its early scan adopts
@@ -33,7 +35,7 @@ const option = (name, fallback) => {
 const DESKTOP = option('desktop');
 const BARE = option('bare');
 const WORK = option('work', os.tmpdir());
-const RUNS = Number(option('runs', '7'));
+const RUNS = Number(option('runs', '15'));
 if (!DESKTOP || !BARE || !(RUNS >= 1)) {
   console.error('usage: run_shell_bench.mjs --desktop PATH --bare PATH [--work DIR] [--runs N]');
   process.exit(2);
@@ -298,7 +300,9 @@ async function main() {
   for (const program of programs) await runOnce(service, program, env, logFile);
   const results = { desktop: [], bare: [] };
   for (let i = 0; i < RUNS; ++i) {
-    for (const program of programs) {
+    // Each program goes first in every other round, so that neither always
+    // starts on the heels of the other.
+    for (const program of i % 2 ? [...programs].reverse() : programs) {
       results[program.name].push(await runOnce(service, program, env, logFile));
     }
   }
