@@ -72,8 +72,7 @@ char* put_char(char* out, unsigned char u) {
   }
 }
 
-}  // namespace
-
+// The length of `text` escaped, without the quotes.
 size_t json_string_chars_length(std::string_view text) {
   size_t length = text.size();
   const char* p = text.data();
@@ -85,6 +84,8 @@ size_t json_string_chars_length(std::string_view text) {
   return length;
 }
 
+// Writes `text` escaped at `out` (room of exactly that length); answers the
+// end.
 char* write_json_string_chars(char* out, std::string_view text) {
   const char* p = text.data();
   const char* const end = p + text.size();
@@ -108,6 +109,8 @@ char* write_json_string_chars(char* out, std::string_view text) {
   for (; p < end; ++p) out = put_char(out, static_cast<unsigned char>(*p));
   return out;
 }
+
+}  // namespace
 
 void append_json_string(std::string& out, std::string_view text) {
   const size_t old = out.size();
